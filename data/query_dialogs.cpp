@@ -690,6 +690,11 @@ void SUMMARY(TDBFOpen& o) {
   // The condition was refused when its entry was left (and blanked): no computing on the blanks.
   bool refused = false;
   std::shared_ptr<kv::controls::TCBrowse> grid;
+  // The smaller fonts the grid took to keep its columns in sight, ended with the dialog.
+  std::vector<std::shared_ptr<cls::TFont>> fitted;
+  const auto fit = [&fitted](std::shared_ptr<cls::TFont> f) {
+    if (f) fitted.push_back(std::move(f));
+  };
   auto dlg = TQueryDialog::Make("SUMM");
   dlg->bStart = [&](TQueryDialog& d) {
     w::SetWindowText(d.hWnd, SETLANG("기술통계 ", "Descriptive Statistics"));
@@ -700,8 +705,7 @@ void SUMMARY(TDBFOpen& o) {
                    SETLANG("표준편차", "S.D."), ""},
                   {55, 80, 80, 100, 100, 100, 100, 100, 20}, {true, false, true, true, true, true, true, true, false}, &rows,
                   korean ? cls::KV_FONT(12, kv::shell::CP949TEXT("굴림")) : nullptr);
-    grid->WidenToFit(rows);
-    grid->WidenDialogToColumns(d.hWnd, {102, 1, 2}, {101});
+    fit(grid->FitColumnsInSight(rows, d.hWnd, {102, 1, 2}, {101}));
     w::SendMessage(d.Item(109), w::PBM_SETRANGE32, 0, 100);
   };
   auto condOk = [&](TQueryDialog& d) { return CHKEXPR(d.Item(101), false, "L", wa); };
@@ -743,10 +747,9 @@ void SUMMARY(TDBFOpen& o) {
         }
         busy = false;
         fill();
-        grid->WidenToFit(rows);
-        // Large figures widen their columns, and the dialog with them: a figure cut by the grid's edge would
-        // show marks instead of its digits.
-        grid->WidenDialogToColumns(d.hWnd, {102, 1, 2}, {101});
+        // Large figures widen their columns, and the dialog with them (the grid's font smaller where the
+        // screen is too narrow): a figure cut by the grid's edge would show marks instead of its digits.
+        fit(grid->FitColumnsInSight(rows, d.hWnd, {102, 1, 2}, {101}));
         grid->Refresh();
         Beep();
         if (met == 0) MOMENT(SETLANG("조건에 맞는 자료가 없습니다.", "No record meet the condition"));
@@ -757,6 +760,7 @@ void SUMMARY(TDBFOpen& o) {
     }
   };
   dlg->Run();
+  for (const auto& f : fitted) f->End();
 }
 
 }  // namespace kv::data

@@ -94,6 +94,7 @@ void STATBROW(const std::vector<TFieldStat>& aStats, const std::string& cTitle) 
   d->aTexts = {{0, cTitle}};
   if (kv::shell::NOW_LANG == kv::shell::kLangEnglish) d->aTexts.insert(d->aTexts.end(), {{210, "&Print"}, {240, "E&xit"}});
   std::shared_ptr<kv::controls::TWBrowse> list;
+  std::shared_ptr<cls::TFont> fitted;
   d->bFill = [&](TResDialog& dlg) {
     const win::RECT r = dlg.TakePlace(108);
     kv::controls::TWBrowse::Args a;
@@ -115,9 +116,9 @@ void STATBROW(const std::vector<TFieldStat>& aStats, const std::string& cTitle) 
     list->nId = 108;
     std::vector<std::vector<std::string>> rows;
     for (std::size_t i = 0; i < aStats.size(); ++i) rows.push_back(STATROW(static_cast<int>(i + 1), aStats[i]));
-    list->WidenToFit(rows);
-    // Wider columns widen the dialog (as far as the screen allows), so that every column stays in sight.
-    list->WidenDialogToColumns(dlg.hWnd, {210, 240});
+    // Wider columns widen the dialog (as far as the screen allows, the list's font smaller beyond), so that
+    // every column stays in sight.
+    fitted = list->FitColumnsInSight(rows, dlg.hWnd, {210, 240});
     list->SetArray(static_cast<long long>(aStats.size()));
   };
   d->bCommand = [&](TResDialog& dlg, int id, int code) {
@@ -136,6 +137,7 @@ void STATBROW(const std::vector<TFieldStat>& aStats, const std::string& cTitle) 
     return true;
   };
   d->Run();
+  if (fitted) fitted->End();
   oFont->End();
 }
 

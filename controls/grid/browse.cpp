@@ -12,6 +12,7 @@
 #include "platform/xbase/order_list.h"
 #include "platform/xbase/settings.h"
 #include "platform/xbase/strings.h"
+#include "source/classes/font.h"
 
 namespace kv::controls {
 
@@ -742,6 +743,38 @@ int TWBrowse::WidenDialogToColumns(HWND hDlg, const std::vector<int>& aMoved, co
   for (int id : aMoved) place(win::GetDlgItem(hDlg, id), grow, 0);
   for (int id : aStretched) place(win::GetDlgItem(hDlg, id), 0, grow);
   return grow;
+}
+
+std::shared_ptr<classes::TFont> TWBrowse::FitColumnsInSight(const std::vector<std::vector<std::string>>& aRows,
+                                                            HWND hDlg, const std::vector<int>& aMoved,
+                                                            const std::vector<int>& aStretched) {
+  if (aFitSizes_.empty()) aFitSizes_ = aColSizes;
+  const auto inSight = [&] {
+    RECT mine{};
+    if (!hWnd || !win::GetWindowRect(hWnd, mine)) return true;
+    // The columns before the last (which takes what is left), the vertical bar and the borders.
+    int need = win::GetSystemMetrics(win::SM_CXVSCROLL) + 4;
+    for (std::size_t i = 0; i + 1 < aColSizes.size(); ++i) need += aColSizes[i];
+    return need <= mine.Width();
+  };
+  WidenToFit(aRows);
+  WidenDialogToColumns(hDlg, aMoved, aStretched);
+  if (inSight() || !oFont) return nullptr;
+  // The same face and style, a pixel less at a time (a negative height: the characters', as fonts are made).
+  classes::FontDesc desc = oFont->Description();
+  std::shared_ptr<classes::TFont> smaller;
+  for (int h = oFont->nHeight() - 1; h >= 8; --h) {
+    desc[0] = static_cast<long long>(-h);
+    desc[1] = 0LL;
+    if (smaller) smaller->End();
+    smaller = classes::TFont::New(desc);
+    oFont = smaller;
+    aColSizes = aFitSizes_;
+    WidenToFit(aRows);
+    WidenDialogToColumns(hDlg, aMoved, aStretched);
+    if (inSight()) break;
+  }
+  return smaller;
 }
 
 void WBRWLINE(HWND hWnd, HDC hDC, int nRow, const std::vector<std::string>& aValues, const std::vector<int>& aSizes,

@@ -105,6 +105,13 @@ class TWBrowse : public classes::TControl {
   // sight: the browse widens with it, the controls aMoved move right by as much and aStretched widen by as
   // much. Answers the pixels the dialog grew.
   int WidenDialogToColumns(HWND hDlg, const std::vector<int>& aMoved, const std::vector<int>& aStretched = {});
+  // Both of the above; where the screen cannot take a dialog that wide, the columns past the browse's edge would
+  // show their figures cut or as marks: the browse then takes a smaller copy of its font, a pixel at a time,
+  // until every column is in sight (at 8 pixels it stops). Answers the copy it made, which the caller ends
+  // with the dialog (null when the browse's own font did).
+  std::shared_ptr<classes::TFont> FitColumnsInSight(const std::vector<std::vector<std::string>>& aRows, HWND hDlg,
+                                                    const std::vector<int>& aMoved,
+                                                    const std::vector<int>& aStretched = {});
 
   // The work area the browse shows (nullptr when none, or when it is closed).
   xbase::TWorkArea* Area() const;
@@ -230,6 +237,7 @@ class TWBrowse : public classes::TControl {
   void GoKeyPlace(xbase::TWorkArea& wa, long long nPlace);
   HFONT Font() const { return oFont ? oFont->hFont : HFONT{}; }
   bool lAlerted_ = false;
+  std::vector<int> aFitSizes_;  // the column widths before FitColumnsInSight first widened them
 };
 
 // The list browse's row painter: row nRow (0 the header, framed and raised) of rows text height + 1 high,

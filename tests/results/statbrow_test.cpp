@@ -89,27 +89,42 @@ TEST_F(StatBrowTest, PrintNeedsEntries) {
 }
 
 // A figure too wide for its column widens the column, in either language's font: a sum of 11,000,012.50
-// shows all its digits.
+// shows all its digits. Where the screen (1024 pixels here) cannot take the dialog those columns need, as for
+// figures of twelve digits before the point and six after, the list's font is smaller: every column stays in
+// sight and every figure whole.
 TEST_F(StatBrowTest, LargeFiguresWidenTheirColumns) {
-  const std::vector<TFieldStat> stats = {{"BIG", 2, 1000001, 10000011.5, 11000012.5, 5500006.25, 6363961.03}};
-  for (int lang : {1, 2}) {
-    Lang(lang);
-    int checked = 0;
-    Script({Look([&](HWND d) {
-              for (win::HWND c = win::GetWindow(d, win::GW_CHILD); c; c = win::GetWindow(c, win::GW_HWNDNEXT)) {
-                auto list = std::dynamic_pointer_cast<kv::controls::TWBrowse>(kv::classes::OWNDFROMHWND(c));
-                if (!list) continue;
-                const std::vector<std::string> row = STATROW(1, stats[0]);
-                const win::HFONT font = list->oFont ? list->oFont->hFont : win::HFONT{};
-                for (std::size_t i = 0; i + 1 < row.size(); ++i, ++checked)
-                  EXPECT_LE(kv::controls::BrwTextWidth(list->hWnd, font, row[i]) + 8, list->aColSizes[i])
-                      << "column " << i << " \"" << row[i] << "\" in language " << lang;
-              }
-            }),
-            Press(240)});
-    STATBROW(stats, "Field statistics");
-    EXPECT_EQ(checked, 8);
-  }
+  const std::vector<std::vector<TFieldStat>> cases = {
+      {{"BIG", 2, 1000001, 10000011.5, 11000012.5, 5500006.25, 6363961.03}},
+      {{"AMOUNT", 3000, 900000000000.0, 937024691321.110962, 2755537036981500.0, 918512345660.5, 10693453437.802902, 6}}};
+  for (const auto& stats : cases)
+    for (int lang : {1, 2}) {
+      SCOPED_TRACE(stats[0].cName + " in language " + std::to_string(lang));
+      Lang(lang);
+      int checked = 0;
+      Script({Look([&](HWND d) {
+                for (win::HWND c = win::GetWindow(d, win::GW_CHILD); c; c = win::GetWindow(c, win::GW_HWNDNEXT)) {
+                  auto list = std::dynamic_pointer_cast<kv::controls::TWBrowse>(kv::classes::OWNDFROMHWND(c));
+                  if (!list) continue;
+                  const std::vector<std::string> row = STATROW(1, stats[0]);
+                  const win::HFONT font = list->oFont ? list->oFont->hFont : win::HFONT{};
+                  int columns = 0;
+                  for (std::size_t i = 0; i + 1 < row.size(); ++i, ++checked) {
+                    EXPECT_LE(kv::controls::BrwTextWidth(list->hWnd, font, row[i]) + 8, list->aColSizes[i])
+                        << "column " << i << " \"" << row[i] << "\"";
+                    columns += list->aColSizes[i];
+                  }
+                  win::RECT r;
+                  ASSERT_TRUE(win::GetClientRect(list->hWnd, r));
+                  EXPECT_LE(columns + win::GetSystemMetrics(win::SM_CXVSCROLL), r.Width()) << "a column is out of sight";
+                  win::RECT dr;
+                  ASSERT_TRUE(win::GetWindowRect(d, dr));
+                  EXPECT_LE(dr.Width(), win::GetSystemMetrics(win::SM_CXSCREEN)) << "the dialog is wider than the screen";
+                }
+              }),
+              Press(240)});
+      STATBROW(stats, "Field statistics");
+      EXPECT_EQ(checked, 8);
+    }
 }
 
 // Printed, a figure of twelve digits before the point (and six after) is as whole as in the list: each
