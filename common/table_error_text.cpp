@@ -123,11 +123,11 @@ const TReasonBook& DamageDetails() {
 
 }  // namespace
 
-std::string TABLEREASON(const std::string& cDescription, bool lDetail) {
+std::string TABLEREASON(const std::string& cDescription) {
   if (NOW_LANG == kLangEnglish) return cDescription;
   static const std::regex damage(R"(Corruption detected: (.+) \(byte (\d+)\))");
   std::smatch m;
-  if (lDetail && std::regex_match(cDescription, m, damage)) {
+  if (std::regex_match(cDescription, m, damage)) {
     // A detail the book does not know stays out: the Details line gives the runtime's own words.
     const std::string what = m[1].str();
     const std::string korean = DamageDetails().Korean(what);
@@ -147,13 +147,14 @@ std::string TABLEERRORTEXT(const kv::xbase::KvError& oError) {
 
 std::string MSGERRORTEXT(int severity, int osCode, std::string_view subSystem, int subCode,
                          std::string_view description, std::string_view fileOrOperation) {
-  // The Korean interface says the kind and the reason in Korean; the subsystem and codes stay as they are.
+  // The Korean interface says the kind in Korean; the rest is the engine's line as it gave it, the reason in
+  // its own words (the box's text says it in the interface's language).
   std::string s = severity > 1   ? SETLANG("오류 ", "Error ")
                   : osCode == 0  ? SETLANG("주의 ", "Attention ")
                                  : SETLANG("(DOS 오류 ", "(DOS Error ") + std::to_string(osCode) + ") ";
   s += subSystem.empty() ? std::string("???") : std::string(subSystem);
   s += subCode ? "/" + std::to_string(subCode) : std::string("/???");
-  s += "  " + TABLEREASON(std::string(description), false);
+  s += "  " + std::string(description);
   if (!fileOrOperation.empty()) s += ": " + std::string(fileOrOperation);
   return s;
 }

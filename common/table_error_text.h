@@ -13,15 +13,16 @@ namespace kv::shell {
 // The data runtime's reason (an error's whole description) as the interface's language says it: unchanged
 // in English; in Korean its Korean sentence in CP949, or the reason as it is when it is not one the runtime
 // gives. What a damaged file's detail says ("Corruption detected: record count beyond the end of the file
-// (byte 4)") is put in Korean too unless lDetail is false (the engine's line of the Details keeps it).
-std::string TABLEREASON(const std::string& cDescription, bool lDetail = true);
+// (byte 4)") is put in Korean too.
+std::string TABLEREASON(const std::string& cDescription);
 
 // The box's text: "The table operation could not be completed." / "데이터베이스 작업을 마치지 못했습니다.",
 // then the error's file (when it names one) and its reason on lines of their own (CR LF between).
 std::string TABLEERRORTEXT(const kv::xbase::KvError& oError);
 
-// The details line of an error (MSGERROR): "Error " / "Attention " / "(DOS Error n) ", the subsystem,
-// "/" + subcode, two blanks and the description, ": " + the file name or operation.
+// The details line of an error (MSGERROR): "Error " / "Attention " / "(DOS Error n) " (in Korean "오류 ",
+// "주의 ", "(DOS 오류 n) "), the subsystem, "/" + subcode, two blanks and the description as the engine
+// gave it in either language, ": " + the file name or operation.
 std::string MSGERRORTEXT(int severity, int osCode, std::string_view subSystem, int subCode,
                          std::string_view description, std::string_view fileOrOperation);
 

@@ -45,7 +45,8 @@ class TableErrorText : public kvtest::HomeTest {
 
 // What the user does that the runtime refuses (a structure the table can not have, a table copied or
 // appended onto itself, a file that is not there): the box names the file and says why in Korean, and in
-// English with the runtime's own words. Korean phrases as written for the box, CP949 from UTF-8 here.
+// English with the runtime's own words; its details keep the runtime's line in both. Korean phrases as
+// written for the box, CP949 from UTF-8 here.
 TEST_F(TableErrorText, EachRefusalAUserMeetsIsSaidInTheInterfacesLanguage) {
   std::vector<x::TFieldSpec> tooLong, tooMany;
   for (int i = 0; i < 300; ++i) tooLong.push_back({"F" + std::to_string(i), 'C', 255, 0});
@@ -89,6 +90,11 @@ TEST_F(TableErrorText, EachRefusalAUserMeetsIsSaidInTheInterfacesLanguage) {
     NOW_LANG = kv::shell::kLangKorean;
     EXPECT_EQ(kv::sys::Cp949ToUtf8(kv::shell::TABLEERRORTEXT(e)),
               std::string("데이터베이스 작업을 마치지 못했습니다.\r\n") + path + "\r\n" + c.korean);
+    // The details keep the engine's line: its reason as it gave it, in Korean too.
+    EXPECT_EQ(kv::sys::Cp949ToUtf8(kv::shell::MSGERRORTEXT(e.severity, e.osCode, e.subSystem, e.subCode, e.description,
+                                                            e.fileName)),
+              std::string(e.severity > 1 ? "오류 " : e.osCode == 0 ? "주의 " : "(DOS 오류 " + std::to_string(e.osCode) + ") ") +
+                  e.subSystem + "/" + std::to_string(e.subCode) + "  " + c.english + ": " + path);
   }
 }
 
