@@ -606,11 +606,22 @@ void TReport::Play() {
     if (bStartRecord) bStartRecord(*this);
     for (int line = 1; line <= nMaxData; ++line) {
       nDataLine = line;
-      if (!lSummary) StartLine(nDataHeight, line == 1 && lSeparator && !lFirstRow);
+      std::vector<xb::Value> values;
+      bool blank = true;
+      for (const auto& c : aColumns) {
+        values.push_back(c->aData[static_cast<std::size_t>(line - 1)]());
+        blank = blank && TRColumn::Text(values.back()).empty();
+      }
+      // A blank line that does not fit where the page ends is left out: it would start a page of its own
+      // (the blank lines a result page ends with made a last page of headings and footer alone), and at the
+      // top of the next page it would separate nothing.
+      const bool sep = line == 1 && lSeparator && !lFirstRow;
+      const bool shown = !lSummary && !(blank && !Fits(nDataHeight, sep));
+      if (shown) StartLine(nDataHeight, sep);
       for (std::size_t ci = 0; ci < aColumns.size(); ++ci) {
         TRColumn& c = *aColumns[ci];
-        const xb::Value v = c.aData[static_cast<std::size_t>(line - 1)]();
-        if (!lSummary) {
+        const xb::Value& v = values[ci];
+        if (shown) {
           const std::string text = TRColumn::Text(v);
           int col = c.nCalCol;
           // Only a right-aligned or centred text needs its width.
@@ -624,7 +635,7 @@ void TReport::Play() {
           for (auto& g : aGroups) g->aTotal[ci] += v.Num();
         }
       }
-      if (!lSummary) EndLine(nDataHeight);
+      if (shown) EndLine(nDataHeight);
     }
     if (!Skip(1)) break;
     if (!aGroups.empty()) {
@@ -674,11 +685,16 @@ void TReport::EndPage() {
 // A page ends when the line to come does not fit above the bottom row (a separator before it counted), not
 // when the last line that fitted has been printed: a report whose lines fill the page exactly ends on it
 // instead of on a page of headings and footer alone.
+bool TReport::Fits(int nLineHeight, bool lSep) const {
+  const int h = nLineHeight < 0 ? nStdLineHeight : nLineHeight;
+  const int sep = lSep ? (oFile ? 1 : 4 * nPenHorz) : 0;
+  return nRow + sep + h < nBottomRow;
+}
+
 void TReport::StartLine(int nLineHeight, bool lSep) {
   const int h = nLineHeight < 0 ? nStdLineHeight : nLineHeight;
   if (h == 0) return;
-  const int sep = lSep ? (oFile ? 1 : 4 * nPenHorz) : 0;
-  if (nRow + sep + h >= nBottomRow) {
+  if (!Fits(nLineHeight, lSep)) {
     EndPage();
   } else if (lSep) {
     Separator();

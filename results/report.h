@@ -173,6 +173,9 @@ class TReport {
   bool Stabilize();
   void StartPage();
   void EndPage();
+  // Whether a line of that height (after a separator) fits above the page's bottom row.
+  bool Fits(int nLineHeight = -1, bool lSep = false) const;
+  // Starts a line, on a new page when it does not fit.
   void StartLine(int nLineHeight = -1, bool lSep = false);
   void EndLine(int nLineHeight = -1);
   void NewLine(int nLineHeight = -1);

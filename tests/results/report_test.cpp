@@ -641,13 +641,15 @@ std::vector<TPageText> PageTexts(const std::string& file) {
 // line of every page stands above the page's footer with at least a blank line between them (the footer took
 // the place of the next line, so that "Page: 1" read as the last row of the table and the preview drew the two
 // into each other), and a page never holds the headings and the footer alone (lines that filled page 1
-// exactly left a second page of nothing).
+// exactly left a second page of nothing, and so did the blank lines a result page ends with after them).
 TEST_F(ReportTest, AResultPagesLinesStayAboveTheFooterAndNoPageIsLeftEmpty) {
   const int lang = kv::shell::NOW_LANG;
-  // The pages of a result page of nRows lines under its heading, each page's texts.
-  const auto run = [&](int nRows) {
+  // The pages of a result page of nRows lines under its heading (and nBlanks blank lines after them), each
+  // page's texts.
+  const auto run = [&](int nRows, int nBlanks) {
     std::vector<std::string> page = {"Kaplan-Meier Method"};
     for (int i = 1; i <= nRows; ++i) page.push_back("row " + std::to_string(i) + "   0.9956   0.0044   0.969, 0.999");
+    page.insert(page.end(), static_cast<std::size_t>(nBlanks), "");
     PPrinter shown;
     SETPREVIEWER([&](const PPrinter& p) { shown = p; });
     EXPECT_EQ(PR_REPORT(page, kToPreview), "");
@@ -667,9 +669,10 @@ TEST_F(ReportTest, AResultPagesLinesStayAboveTheFooterAndNoPageIsLeftEmpty) {
         kv::print::PrintSetup().settings.nPaperSize = paper;
         kv::print::PrintSetup().settings.nOrientation = orientation;
         int firstPage = 0;  // the rows page 1 holds
-        for (const int rows : {150, -1}) {
-          const auto pages = run(rows < 0 ? firstPage : rows);
-          SCOPED_TRACE(std::to_string(rows < 0 ? firstPage : rows) + " rows");
+        // 150 rows; as many as page 1 holds; as many and the two blank lines a result page ends with.
+        for (const int rows : {150, -1, -2}) {
+          const auto pages = run(rows < 0 ? firstPage : rows, rows == -2 ? 2 : 0);
+          SCOPED_TRACE(std::to_string(rows < 0 ? firstPage : rows) + " rows" + (rows == -2 ? " and two blank lines" : ""));
           ASSERT_FALSE(pages.empty());
           int total = 0;
           for (std::size_t p = 0; p < pages.size(); ++p) {
