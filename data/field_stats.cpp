@@ -80,14 +80,19 @@ TFieldDesc FLDDESC(x::TWorkArea& wa, int nField, double nSysMis) {
   d.n = static_cast<int64_t>(v.size());
   if (d.n == 0) return d.status = TFieldDesc::Status::NoData, d;
   if (d.n == 1) return d.status = TFieldDesc::Status::TooSmall, d;
-  // Two passes: the mean first, then the squared deviations from it.
-  for (double a : v) d.nSum += a;
-  d.nMean = d.nSum / static_cast<double>(d.n);
+  // Two passes: the mean first, then the squared deviations from it. The sums are kept in extended
+  // precision (as R keeps them): a double's sum of values of twelve digits before the point reaches past a
+  // double's digits after a few thousand records, and lost every value's decimals from there on.
+  long double sum = 0;
+  for (double a : v) sum += a;
+  const long double mean = sum / static_cast<long double>(d.n);
+  d.nSum = static_cast<double>(sum);
+  d.nMean = static_cast<double>(mean);
   d.nMin = *std::min_element(v.begin(), v.end());
   d.nMax = *std::max_element(v.begin(), v.end());
-  double ss = 0;
-  for (double a : v) ss += (a - d.nMean) * (a - d.nMean);
-  const double var = ss / static_cast<double>(d.n - 1);
+  long double ss = 0;
+  for (double a : v) ss += (a - mean) * (a - mean);
+  const double var = static_cast<double>(ss / static_cast<long double>(d.n - 1));
   d.nSD = var > 0 ? std::sqrt(var) : 0.0;
   return d;
 }

@@ -624,9 +624,13 @@ int64_t SUMCALC(x::TWorkArea& wa, const std::string& cCond, std::vector<TFieldSu
   const std::string cond = x::ALLTRIM(cCond).empty() ? ".T." : x::ALLTRIM(cCond);
   const int64_t rec = wa.RecNo();
   // Per field: the running mean and sum of squared deviations (updated record by record, so that large
-  // values with a small spread keep their digits) and a compensated sum.
+  // values with a small spread keep their digits) and a compensated sum. The running mean and squared
+  // deviations are kept in extended precision: in a double each record's step to the mean of values of
+  // twelve digits before the point lost its last digits, and over a few thousand records the mean and the
+  // S.D. drifted in the digits they print.
   struct TRun {
-    double mean = 0, m2 = 0, sum = 0, carry = 0;
+    long double mean = 0, m2 = 0;
+    double sum = 0, carry = 0;
   };
   std::vector<TRun> run(aFields.size());
   for (auto& f : aFields) f = TFieldSummary{f.cName, f.nField, 0, 0, 0, 0, 0, 0, f.nDec};
@@ -647,8 +651,8 @@ int64_t SUMCALC(x::TWorkArea& wa, const std::string& cCond, std::vector<TFieldSu
         if (f.n == 0 || xv < f.nMin) f.nMin = xv;
         if (f.n == 0 || xv > f.nMax) f.nMax = xv;
         ++f.n;
-        const double d = xv - r.mean;
-        r.mean += d / static_cast<double>(f.n);
+        const long double d = xv - r.mean;
+        r.mean += d / static_cast<long double>(f.n);
         r.m2 += d * (xv - r.mean);
         const double t = r.sum + xv;
         r.carry += std::fabs(r.sum) >= std::fabs(xv) ? (r.sum - t) + xv : (xv - t) + r.sum;
@@ -664,8 +668,8 @@ int64_t SUMCALC(x::TWorkArea& wa, const std::string& cCond, std::vector<TFieldSu
     TFieldSummary& f = aFields[i];
     if (f.n == 0) continue;
     f.nSum = run[i].sum + run[i].carry;
-    f.nMean = run[i].mean;
-    f.nSD = f.n > 1 ? std::sqrt(std::max(0.0, run[i].m2 / static_cast<double>(f.n - 1))) : 0.0;
+    f.nMean = static_cast<double>(run[i].mean);
+    f.nSD = f.n > 1 ? std::sqrt(std::max(0.0, static_cast<double>(run[i].m2 / static_cast<long double>(f.n - 1)))) : 0.0;
   }
   return met;
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "common/globals.h"
+#include "data/query.h"
 #include "data_test_util.h"
 #include "platform/sys/cp949.h"
 #include "platform/xbase/dates.h"
@@ -68,6 +69,34 @@ TEST_F(FieldStats, SummaryLeavesTheMissingCodeOutAndAgreesWithR) {
   EXPECT_EQ(ops::FLDDESC(Table({5, -9999}, {}), 1, -9999).status, ops::TFieldDesc::Status::TooSmall);
   areas.CloseAll();
   EXPECT_EQ(ops::FLDDESC(Table({-9999}, {}), 1, -9999).status, ops::TFieldDesc::Status::NoData);
+}
+
+// Values of twelve digits before the point and six after (N(20,6)), 3,000 of them: both field summaries (the
+// column's statistics and Field Statistics) give the sum, mean and S.D. as R does, to the double's last digits.
+// A double's running sum lost every value's decimals once it passed 2^52 (the sum read 2,755,537,036,981,500,
+// the mean ...660.5), and a double's running mean drifted (the S.D. read ...437.834940).
+// R: i <- 0:2999; x <- 900000000000 + i*12345679 + ((i*37) %% 1e6)/1e6
+//    sprintf("%.6f", c(sum(x), mean(x), sd(x)))
+//    "2755537036981666.500000" "918512345660.555542" "10693453437.802912"
+TEST_F(FieldStats, LargeValuesKeepTheirDigitsInBothSummaries) {
+  x::DbCreate(dir / "W.DBF", std::vector<x::TFieldSpec>{{"W", 'N', 20, 6}}, "DBFCDX");
+  areas.Use(dir / "W.DBF", "W", true, false, false, "DBFCDX");
+  x::TWorkArea& wa = *areas.Current();
+  for (int i = 0; i < 3000; ++i) {
+    wa.AppendBlank();
+    wa.FieldPut(1, Value::Num(900000000000.0 + i * 12345679.0 + ((i * 37) % 1000000) / 1e6, 6));
+  }
+  const double sum = 2755537036981666.5, mean = 918512345660.555542, sd = 10693453437.802912;
+  const ops::TFieldDesc d = ops::FLDDESC(wa, 1, kv::shell::SYS_MIS);
+  EXPECT_EQ(d.n, 3000);
+  EXPECT_DOUBLE_EQ(d.nSum, sum);
+  EXPECT_DOUBLE_EQ(d.nMean, mean);
+  EXPECT_NEAR(d.nSD, sd, 5e-6);
+  std::vector<kv::data::TFieldSummary> f = kv::data::SUMMARYFIELDS(wa);
+  ASSERT_EQ(kv::data::SUMCALC(wa, "", f), 3000);
+  EXPECT_DOUBLE_EQ(f[0].nSum, sum);
+  EXPECT_DOUBLE_EQ(f[0].nMean, mean);
+  EXPECT_NEAR(f[0].nSD, sd, 5e-6);
 }
 
 TEST_F(FieldStats, FrequencyListCountsEveryVisibleRecord) {
