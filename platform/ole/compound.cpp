@@ -6,7 +6,14 @@
 #include <cstring>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23  // Linux 5.14; older C libraries do not name it
+#endif
 
 namespace kv::ole {
 namespace {
@@ -24,23 +31,35 @@ uint16_t U16(const char* p) {
 }
 uint32_t U32(const char* p) { return U16(p) | (static_cast<uint32_t>(U16(p + 2)) << 16); }
 
+size_t PageSize() {
+  static const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+  return page;
+}
+
 class TCompound {
  public:
-  explicit TCompound(std::string_view file) : f_(file) {}
+  // The file open as `fd`, of `size` bytes: its header, tables and directory are read from it as they are wanted.
+  TCompound(int fd, uint64_t size) : fd_(fd), size_(size) {}
 
   bool Open(std::string& why);
-  bool Find(std::initializer_list<std::string_view> names, std::string& stream, std::string& why);
+  // The first of `names` among the root's streams: its size, and where it lies in the file (a small one laid out
+  // into `small` from the mini stream); false with why empty when there is none.
+  bool Locate(std::initializer_list<std::string_view> names, std::vector<TFileRange>& ranges, uint64_t& size,
+              std::string& small, std::string& why);
 
  private:
   // Sectors that begin inside the file; the last may be cut short (its missing bytes read as zeros).
-  size_t Sectors() const { return f_.size() > sector_ ? (f_.size() - 1) / sector_ : 0; }
+  size_t Sectors() const { return size_ > sector_ ? static_cast<size_t>((size_ - 1) / sector_) : 0; }
   void AppendSector(uint32_t n, std::string& out) const {
     const size_t at = (static_cast<size_t>(n) + 1) * sector_;
-    const size_t have = std::min(sector_, f_.size() - at);
-    out.append(f_.data() + at, have);
-    out.append(sector_ - have, '\0');
+    const size_t have = static_cast<size_t>(std::min<uint64_t>(sector_, size_ - at)), from = out.size();
+    out.append(sector_, '\0');
+    ReadAt(at, out.data() + from, have);
   }
-  // The chain from `first` through the FAT; `size` bytes of it (all of it when size is SIZE_MAX).
+  // The sectors of the chain from `first` through the FAT that hold `size` bytes (all of it when size is
+  // SIZE_MAX); damage when the chain leaves the file, loops, or ends short of `size`.
+  bool ChainSectors(uint32_t first, uint64_t size, std::vector<uint32_t>& chain, std::string& why) const;
+  // Those sectors' bytes, `size` of them.
   bool Chain(uint32_t first, uint64_t size, std::string& out, std::string& why) const;
   bool MiniChain(uint32_t first, uint64_t size, std::string& out, std::string& why) const;
   static bool Damaged(std::string& why, const char* what) {
@@ -48,31 +67,44 @@ class TCompound {
     return false;
   }
 
-  std::string_view f_;
+  // Bytes of the file; what it no longer holds (cut since it was opened) reads as zeros, and the stream's own
+  // reading then finds the file short.
+  void ReadAt(uint64_t at, char* to, size_t n) const {
+    for (size_t done = 0; done < n;) {
+      const ssize_t got = ::pread(fd_, to + done, n - done, static_cast<off_t>(at + done));
+      if (got <= 0) break;
+      done += static_cast<size_t>(got);
+    }
+  }
+  int fd_;
+  uint64_t size_;
   size_t sector_ = 512;
   bool wide_ = false;  // version 4: sizes of 64 bits
   std::vector<uint32_t> fat_, miniFat_;
   std::string dir_, mini_;
 };
 
-bool TCompound::Chain(uint32_t first, uint64_t size, std::string& out, std::string& why) const {
-  out.clear();
-  // Laid out in one piece (a stream is megabytes), no more than the file holds whatever its size is said to be.
-  // The room holds the last sector whole too: it is appended whole before the stream is cut to its size, and a
-  // room one sector short would be moved to one twice as large for it.
-  if (size != SIZE_MAX) ReserveLarge(out, static_cast<size_t>(std::min<uint64_t>(size, f_.size())) + sector_);
+bool TCompound::ChainSectors(uint32_t first, uint64_t size, std::vector<uint32_t>& chain, std::string& why) const {
+  chain.clear();
   const size_t sectors = Sectors();
   size_t steps = 0;
-  for (uint32_t s = first; s != kEndOfChain && out.size() < size;) {
+  for (uint32_t s = first; s != kEndOfChain && (size == SIZE_MAX || chain.size() * sector_ < size);) {
     if (s > kLastSector || s >= sectors || s >= fat_.size())
       return Damaged(why, "a chain of its sectors leaves the file");
     if (++steps > sectors) return Damaged(why, "a chain of its sectors runs in a loop");
-    AppendSector(s, out);
+    chain.push_back(s);
     s = fat_[s];
   }
-  if (size == SIZE_MAX) return true;
-  if (out.size() < size) return Damaged(why, "a stream is shorter than its entry says");
-  out.resize(static_cast<size_t>(size));
+  if (size != SIZE_MAX && chain.size() * sector_ < size) return Damaged(why, "a stream is shorter than its entry says");
+  return true;
+}
+
+bool TCompound::Chain(uint32_t first, uint64_t size, std::string& out, std::string& why) const {
+  out.clear();
+  std::vector<uint32_t> chain;
+  if (!ChainSectors(first, size, chain, why)) return false;
+  for (uint32_t s : chain) AppendSector(s, out);
+  if (size != SIZE_MAX) out.resize(static_cast<size_t>(size));
   return true;
 }
 
@@ -92,17 +124,19 @@ bool TCompound::MiniChain(uint32_t first, uint64_t size, std::string& out, std::
 }
 
 bool TCompound::Open(std::string& why) {
-  if (!IsCompoundFile(f_) || f_.size() < 512) {
+  std::string header(512, '\0');
+  if (size_ >= 512) ReadAt(0, header.data(), 512);
+  if (!IsCompoundFile(header) || size_ < 512) {
     why = "the file is not a workbook";
     return false;
   }
-  const char* h = f_.data();
+  const char* h = header.data();
   const uint16_t major = U16(h + 26), shift = U16(h + 30);
   if (!((major == 3 && shift == 9) || (major == 4 && shift == 12)) || U16(h + 28) != 0xFFFE || U16(h + 32) != kMiniShift)
     return Damaged(why, "its header is not one of a compound file");
   sector_ = size_t{1} << shift;
   wide_ = major == 4;
-  if (f_.size() < sector_) return Damaged(why, "the file ends inside its header");
+  if (size_ < sector_) return Damaged(why, "the file ends inside its header");
   // The FAT's sectors: the header's 109, then the DIFAT chain's (each sector's last entry names the next).
   std::vector<uint32_t> fatSectors;
   for (size_t i = 0; i < kHeaderEntries; ++i) fatSectors.push_back(U32(h + 76 + 4 * i));
@@ -135,12 +169,13 @@ bool TCompound::Open(std::string& why) {
   // The root entry's stream is the mini stream, which holds the small streams.
   const uint64_t miniSize = wide_ ? U32(dir_.data() + 120) | (static_cast<uint64_t>(U32(dir_.data() + 124)) << 32)
                                   : U32(dir_.data() + 120);
-  if (miniSize > f_.size()) return Damaged(why, "a stream is larger than the file");
+  if (miniSize > size_) return Damaged(why, "a stream is larger than the file");
   if (miniSize > 0 && !Chain(U32(dir_.data() + 116), miniSize, mini_, why)) return false;
   return true;
 }
 
-bool TCompound::Find(std::initializer_list<std::string_view> names, std::string& stream, std::string& why) {
+bool TCompound::Locate(std::initializer_list<std::string_view> names, std::vector<TFileRange>& ranges, uint64_t& size,
+                       std::string& small, std::string& why) {
   // The root's children: a tree through left, right and child links, each entry visited at most once.
   const size_t entries = dir_.size() / kEntryBytes;
   std::vector<bool> seen(entries);
@@ -174,32 +209,126 @@ bool TCompound::Find(std::initializer_list<std::string_view> names, std::string&
     return false;
   }
   const char* d = dir_.data() + bestEntry * kEntryBytes;
-  const uint64_t size = wide_ ? U32(d + 120) | (static_cast<uint64_t>(U32(d + 124)) << 32) : U32(d + 120);
-  if (size > f_.size()) return Damaged(why, "a stream is larger than the file");
-  return size < kMiniCutoff ? MiniChain(U32(d + 116), size, stream, why) : Chain(U32(d + 116), size, stream, why);
+  size = wide_ ? U32(d + 120) | (static_cast<uint64_t>(U32(d + 124)) << 32) : U32(d + 120);
+  if (size > size_) return Damaged(why, "a stream is larger than the file");
+  ranges.clear();
+  if (size < kMiniCutoff) return MiniChain(U32(d + 116), size, small, why);
+  std::vector<uint32_t> chain;
+  if (!ChainSectors(U32(d + 116), size, chain, why)) return false;
+  // Sectors that follow each other in the file joined into one range.
+  for (uint32_t s : chain) {
+    const uint64_t at = (static_cast<uint64_t>(s) + 1) * sector_;
+    if (!ranges.empty() && ranges.back().at + ranges.back().size == at) ranges.back().size += sector_;
+    else ranges.push_back({at, sector_});
+  }
+  return true;
 }
 
 }  // namespace
-
-void ReserveLarge(std::string& s, size_t n) {
-  s.reserve(n);
-  constexpr uintptr_t kHuge = uintptr_t{2} << 20;
-  if (n < 2 * kHuge) return;
-  // Only the whole huge pages inside the room: the advice never reaches memory the room does not own.
-  const uintptr_t at = reinterpret_cast<uintptr_t>(s.data());
-  const uintptr_t lo = (at + kHuge - 1) & ~(kHuge - 1), hi = (at + n) & ~(kHuge - 1);
-  if (hi > lo) ::madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_HUGEPAGE);
-}
 
 bool IsCompoundFile(std::string_view file) {
   static const char kSignature[8] = {'\xD0', '\xCF', '\x11', '\xE0', '\xA1', '\xB1', '\x1A', '\xE1'};
   return file.size() >= 8 && std::memcmp(file.data(), kSignature, 8) == 0;
 }
 
-bool ReadCompoundStream(std::string_view file, std::initializer_list<std::string_view> names, std::string& stream,
-                        std::string& why) {
-  TCompound c(file);
-  return c.Open(why) && c.Find(names, stream, why);
+TFileStream::~TFileStream() { Close(); }
+
+void TFileStream::Close() {
+  if (base_) ::munmap(base_, room_);
+  if (fd_ >= 0) ::close(fd_);
+  base_ = nullptr, fd_ = -1, size_ = room_ = filled_ = passed_ = 0;
+  ranges_.clear(), starts_.clear();
+}
+
+bool TFileStream::Open(const std::string& path, std::initializer_list<std::string_view> names, std::string& why) {
+  Close();
+  compound_ = false;
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st {};
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0 || st.st_size <= 0) {
+    why = "the file is not a workbook";
+    return false;
+  }
+  fileSize_ = static_cast<uint64_t>(st.st_size);
+  char head[8] = {};
+  if (::pread(fd_, head, sizeof head, 0) < 4) {
+    why = "the file is not a workbook";
+    return false;
+  }
+  std::string small;
+  if (!IsCompoundFile(std::string_view(head, sizeof head))) {
+    size_ = fileSize_;
+    ranges_.push_back({0, fileSize_});
+  } else {
+    // Its header, allocation tables and directory, and from them the stream's place in the file.
+    TCompound c(fd_, fileSize_);
+    if (!c.Open(why) || !c.Locate(names, ranges_, size_, small, why)) return false;
+    compound_ = true;
+  }
+  uint64_t at = 0;
+  for (const TFileRange& r : ranges_) starts_.push_back(at), at += r.size;
+  // Room for the whole stream, only its address space until bytes are read into it.
+  room_ = (size_ + PageSize() - 1) / PageSize() * PageSize();
+  if (room_ > 0) {
+    void* room = ::mmap(nullptr, room_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (room == MAP_FAILED) {
+      room_ = 0;
+      why = "there is not enough memory to read the workbook";
+      return false;
+    }
+    base_ = static_cast<char*>(room);
+  }
+  if (!small.empty()) std::memcpy(base_, small.data(), small.size()), filled_ = size_;
+  return true;
+}
+
+bool TFileStream::Fill(size_t from, size_t to) {
+  // The range holding `from`, then on through the ranges; bytes past the file's end (a last sector cut short) are
+  // zeros.
+  size_t i = static_cast<size_t>(std::upper_bound(starts_.begin(), starts_.end(), from) - starts_.begin()) - 1;
+  while (from < to && i < ranges_.size()) {
+    const uint64_t into = from - starts_[i];
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(to - from, ranges_[i].size - into));
+    const uint64_t at = ranges_[i].at + into;
+    const size_t inFile = at >= fileSize_ ? 0 : static_cast<size_t>(std::min<uint64_t>(n, fileSize_ - at));
+    for (size_t done = 0; done < inFile;) {
+      const ssize_t got = ::pread(fd_, base_ + from + done, inFile - done, static_cast<off_t>(at + done));
+      if (got <= 0) return false;
+      done += static_cast<size_t>(got);
+    }
+    std::memset(base_ + from + inFile, 0, n - inFile);
+    from += n, ++i;
+  }
+  return from >= to;
+}
+
+bool TFileStream::MakeReady(size_t from, size_t to) {
+  to = std::min(to, size_);
+  if (from >= to) return true;
+  const size_t page = PageSize();
+  if (from < passed_) {
+    // Asked again after it was given back: read again from the page it begins in.
+    const size_t again = from / page * page;
+    if (!Fill(again, passed_)) return false;
+    passed_ = again;
+  }
+  if (to > filled_) {
+    const size_t end = std::min(size_, std::max(to, filled_ + kAhead));
+    // The piece's pages made in one call before it is read into them, not by a fault at each (a trap into the
+    // kernel, dear where the system runs virtualised); where the call is not known, the faults make them.
+    const size_t first = filled_ / page * page, last = (end + page - 1) / page * page;
+    if (last > first) ::madvise(base_ + first, last - first, MADV_POPULATE_WRITE);
+    if (!Fill(filled_, end)) return false;
+    filled_ = end;
+  }
+  return true;
+}
+
+void TFileStream::GiveBack(size_t below) {
+  const size_t upTo = std::min(below, filled_) / PageSize() * PageSize();
+  if (upTo < passed_ + kGiveBack) return;
+  ::madvise(base_ + passed_, upTo - passed_, MADV_DONTNEED);
+  passed_ = upTo;
 }
 
 }  // namespace kv::ole

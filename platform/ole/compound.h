@@ -16,24 +16,61 @@
 //                              of the storage's children), 116 first sector, 120 size
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kv::ole {
 
 // True when the bytes open with the compound file's signature.
 bool IsCompoundFile(std::string_view file);
 
-// The first stream found among the root storage's own children whose name is one of `names` (compared
-// without regard to case), into `stream`. False with the reason when the file is damaged, or when it holds
-// no such stream (then `why` is empty).
-bool ReadCompoundStream(std::string_view file, std::initializer_list<std::string_view> names, std::string& stream,
-                        std::string& why);
+// Bytes of a file: `size` of them from `at`.
+struct TFileRange {
+  uint64_t at, size;
+};
 
-// Room for `n` bytes in `s`, made at once and not yet written. Room of megabytes (a workbook file, its stream) is
-// asked to be backed by huge pages before it is filled, so that filling it costs a page fault every 2 MB
-// instead of every 4 KB (each a trap into the kernel, the larger part of reading such a file).
-void ReserveLarge(std::string& s, size_t n);
+// A stream read from its file as it is walked, never whole in memory: a compound file's stream (the first of the
+// root storage's own children named one of `names`, compared without regard to case), or any other file whole.
+// Room for all of it is set aside as address space only; the bytes a reading asks for (Ready) are read into it
+// in pieces, and those it has passed (Pass) are given back. Bytes asked for again are read again.
+class TFileStream {
+ public:
+  TFileStream() = default;
+  ~TFileStream();
+  TFileStream(const TFileStream&) = delete;
+  TFileStream& operator=(const TFileStream&) = delete;
+
+  // False with the reason when the file can not be read or is damaged, or (why empty) when it is a compound file
+  // without such a stream.
+  bool Open(const std::string& path, std::initializer_list<std::string_view> names, std::string& why);
+  bool Compound() const { return compound_; }
+  uint64_t FileSize() const { return fileSize_; }
+  // The whole stream; only the bytes made ready may be read.
+  std::string_view Bytes() const { return {base_, size_}; }
+  // Bytes [from, to) made ready (the end cut to the stream's); false when the file can no longer be read.
+  bool Ready(size_t from, size_t to) { return (from >= passed_ && to <= filled_) || MakeReady(from, to); }
+  // The bytes before `below` are not wanted now: their memory goes back (in steps of a megabyte).
+  void Pass(size_t below) {
+    if (below >= passed_ + kGiveBack) GiveBack(below);
+  }
+
+ private:
+  static constexpr size_t kAhead = 256 << 10;     // read ahead of what is asked, in pieces of this size
+  static constexpr size_t kGiveBack = 1 << 20;
+  void Close();
+  bool Fill(size_t from, size_t to);
+  bool MakeReady(size_t from, size_t to);
+  void GiveBack(size_t below);
+  int fd_ = -1;
+  bool compound_ = false;
+  uint64_t fileSize_ = 0;
+  std::vector<TFileRange> ranges_;  // where the stream lies in the file, in its order
+  std::vector<uint64_t> starts_;    // where in the stream each range begins
+  char* base_ = nullptr;
+  size_t size_ = 0, room_ = 0, filled_ = 0, passed_ = 0;  // bytes [passed_, filled_) are ready
+};
 
 }  // namespace kv::ole

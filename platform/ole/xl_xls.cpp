@@ -1,6 +1,7 @@
 // .xls in and out, read here record by record against what the file holds (every cell comes from a record
-// of the file, so a sheet costs what its records hold, whatever cell addresses they name), and the server's
-// own .xls save, a BIFF 2 sheet of values.
+// of the file, so a sheet costs what its records hold, whatever cell addresses they name; the record stream
+// comes from the file a piece at a time and is never whole in memory), and the server's own .xls save, a
+// BIFF 2 sheet of values.
 //
 // BIFF 2 sheets (the system's own writer makes them, without a code-page record, in the system's code page)
 // are a bare record stream. BIFF 3 and 4 sheets are bare record streams too; BIFF 5 and 8 workbooks are the
@@ -42,7 +43,6 @@
 // extended data. Where a CONTINUE record cuts a text's characters, it opens with a fresh flags byte.
 // Texts of BIFF 3 to 5: length (1 or 2 bytes), bytes in the workbook's code page.
 #include <iconv.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -309,22 +309,22 @@ struct TSharedTexts {
 // find its sheets and refuse it if damaged (no cell kept), or the cells of one of its sheets to a visit.
 class TBiffReader {
  public:
-  TBiffReader(std::string_view stream, size_t fileSize, TBook& book, bool keepCells = true)
-      : s_(stream), book_(&book), keep_(keepCells),
-        textLeft_(std::max<uint64_t>(kMinPartCap, static_cast<uint64_t>(fileSize) * kMaxPartRatio)),
+  TBiffReader(kv::ole::TFileStream& stream, TBook& book, bool keepCells = true)
+      : file_(&stream), s_(stream.Bytes()), book_(&book), keep_(keepCells),
+        textLeft_(std::max<uint64_t>(kMinPartCap, stream.FileSize() * kMaxPartRatio)),
         own_(std::make_shared<TSharedTexts>()), shared_(own_) {}
   // The cells of the worksheet numbered `sheet` (from 0, in the stream's order) to `visit`.
   // shared: the stream's shared texts as an earlier reading found them (not read again), or null.
-  TBiffReader(std::string_view stream, size_t fileSize, int sheet, const TCellVisit& visit,
-              std::shared_ptr<const TSharedTexts> shared)
-      : s_(stream), visit_(&visit), wanted_(sheet),
-        textLeft_(std::max<uint64_t>(kMinPartCap, static_cast<uint64_t>(fileSize) * kMaxPartRatio)),
+  TBiffReader(kv::ole::TFileStream& stream, int sheet, const TCellVisit& visit, std::shared_ptr<const TSharedTexts> shared)
+      : file_(&stream), s_(stream.Bytes()), visit_(&visit), wanted_(sheet),
+        textLeft_(std::max<uint64_t>(kMinPartCap, stream.FileSize() * kMaxPartRatio)),
         own_(shared ? nullptr : std::make_shared<TSharedTexts>()), shared_(shared ? std::move(shared) : own_) {}
   bool Read(std::string& why);
   // The shared texts the reading found (or was given).
   std::shared_ptr<const TSharedTexts> SharedTexts() const { return shared_; }
-  // Where the workbook's globals end in the stream (0 when there were none).
+  // Where the workbook's globals end in the stream (0 when there were none), and the hash of their bytes.
   size_t GlobalsEnd() const { return globalsEnd_; }
+  size_t GlobalsHash() const { return globalsHash_; }
 
  private:
   struct TRecord {
@@ -332,7 +332,14 @@ class TBiffReader {
     std::string_view data;
     size_t at = 0;  // where the record starts in the stream
   };
-  bool Next(TRecord& r, std::string& why);
+  // The next record, made ready in the stream. pass: the bytes before it are not wanted any more (once the
+  // globals have been read: they are hashed whole at their end).
+  bool Next(TRecord& r, std::string& why, bool pass = true);
+  bool Ready(size_t from, size_t to, std::string& why) {
+    if (file_->Ready(from, to)) return true;
+    why = "the workbook file can no longer be read";
+    return false;
+  }
   // The record's data with the CONTINUE records that follow it.
   bool Continued(const TRecord& r, TPieces& pieces, std::string& why);
   std::string ByteText(std::string_view bytes) const { return CodePageToUtf8(bytes, codePage_); }
@@ -360,7 +367,8 @@ class TBiffReader {
     return rk & 1 ? v / 100 : v;
   }
 
-  std::string_view s_;
+  kv::ole::TFileStream* file_;
+  std::string_view s_;  // the stream's bytes; those from at_ on are read only once made ready
   size_t at_ = 0;
   TBook* book_ = nullptr;
   bool keep_ = false;                        // the book keeps its sheets' cells
@@ -378,7 +386,7 @@ class TBiffReader {
   int depth_ = 0;                            // parts open (a chart inside a sheet opens one more)
   bool sawGlobals_ = false;
   bool inGlobals_ = false;                   // the part being read is the globals
-  size_t globalsEnd_ = 0;
+  size_t globalsEnd_ = 0, globalsHash_ = 0;
   bool formulaText_ = false;                 // a FORMULA just said its text follows in a STRING record
   TCellKey formulaCell_{};
   unsigned formulaXf_ = 0;
@@ -388,11 +396,13 @@ class TBiffReader {
   TCell cell_;
 };
 
-bool TBiffReader::Next(TRecord& r, std::string& why) {
-  if (at_ + 4 > s_.size()) return false;
+bool TBiffReader::Next(TRecord& r, std::string& why, bool pass) {
+  if (pass && globalsEnd_ > 0) file_->Pass(at_);
+  if (at_ + 4 > s_.size() || !Ready(at_, at_ + 4, why)) return false;
   const auto* d = reinterpret_cast<const unsigned char*>(s_.data() + at_);
   const unsigned len = U16(d + 2);
   if (at_ + 4 + len > s_.size()) return Damaged(why, "a record runs past the end of the file");
+  if (!Ready(at_ + 4, at_ + 4 + len, why)) return false;
   r.id = U16(d), r.at = at_, r.data = s_.substr(at_ + 4, len);
   at_ += 4u + len;
   return true;
@@ -401,8 +411,10 @@ bool TBiffReader::Next(TRecord& r, std::string& why) {
 bool TBiffReader::Continued(const TRecord& r, TPieces& pieces, std::string& why) {
   pieces.Add(r.data);
   TRecord c;
-  while (at_ + 4 <= s_.size() && U16(reinterpret_cast<const unsigned char*>(s_.data() + at_)) == 0x003C) {
-    if (!Next(c, why)) return false;
+  while (at_ + 4 <= s_.size()) {
+    if (!Ready(at_, at_ + 4, why)) return false;
+    if (U16(reinterpret_cast<const unsigned char*>(s_.data() + at_)) != 0x003C) break;
+    if (!Next(c, why, false)) return false;
     pieces.Add(c.data);
   }
   return true;
@@ -647,7 +659,10 @@ bool TBiffReader::Read(std::string& why) {
     }
     if (r.id == 0x000A) {
       if (--depth_ == 0) {
-        if (inGlobals_ && globalsEnd_ == 0) globalsEnd_ = at_;
+        if (inGlobals_ && globalsEnd_ == 0) {
+          globalsEnd_ = at_;
+          globalsHash_ = std::hash<std::string_view>()(s_.substr(0, globalsEnd_));
+        }
         inGlobals_ = false;
         // A visit ends with the sheet visited.
         if (visit_ && inSheet_) return true;
@@ -677,43 +692,29 @@ bool TBiffReader::Read(std::string& why) {
 
 namespace {
 
-// The file's record stream (a compound file's workbook stream, else the file itself) into `stream`, with the
-// file's size; BIFF 2 when `biff2` (its records are read by WalkBiff2).
-bool ReadRecordStream(const std::string& path, std::string& stream, size_t& fileSize, bool& biff2, std::string& why) {
-  std::string bytes;
-  if (std::FILE* f = std::fopen(kv::sys::NativeName(path).c_str(), "rb")) {
-    // The file whole, into room of its size made at once (a sheet is walked from it again each time its rows are
-    // wanted); a file grown meanwhile is read on in large pieces.
-    struct stat st {};
-    if (::fstat(::fileno(f), &st) == 0 && st.st_size > 0) {
-      kv::ole::ReserveLarge(bytes, static_cast<size_t>(st.st_size));
-      bytes.resize(static_cast<size_t>(st.st_size));
-      bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
-    }
-    char piece[1 << 16];
-    for (size_t n; (n = std::fread(piece, 1, sizeof piece, f)) > 0;) bytes.append(piece, n);
-    std::fclose(f);
+// The file's record stream (a compound file's workbook stream, else the file itself), opened to be read as it is
+// walked; BIFF 2 when `biff2` (its records are read by WalkBiff2).
+bool OpenRecordStream(const std::string& path, kv::ole::TFileStream& stream, bool& biff2, std::string& why) {
+  biff2 = false;
+  if (!stream.Open(kv::sys::NativeName(path), {"Workbook", "Book"}, why)) {
+    if (why.empty()) why = "the file is not a workbook";
+    return false;
   }
-  fileSize = bytes.size();
-  const auto* d = reinterpret_cast<const unsigned char*>(bytes.data());
-  biff2 = bytes.size() >= 4 && d[0] == 0x09 && d[1] == 0x00;
-  if (biff2 || (bytes.size() >= 4 && d[0] == 0x09 && (d[1] == 0x02 || d[1] == 0x04 || d[1] == 0x08))) {
-    stream.swap(bytes);
-    return true;
+  if (stream.Compound()) return true;
+  if (!stream.Ready(0, 4)) {
+    why = "the file is not a workbook";
+    return false;
   }
-  if (kv::ole::IsCompoundFile(bytes)) {
-    if (!kv::ole::ReadCompoundStream(bytes, {"Workbook", "Book"}, stream, why)) {
-      if (why.empty()) why = "the file is not a workbook";
-      return false;
-    }
-    return true;
-  }
+  const std::string_view b = stream.Bytes();
+  const auto* d = reinterpret_cast<const unsigned char*>(b.data());
+  biff2 = b.size() >= 4 && d[0] == 0x09 && d[1] == 0x00;
+  if (biff2 || (b.size() >= 4 && d[0] == 0x09 && (d[1] == 0x02 || d[1] == 0x04 || d[1] == 0x08))) return true;
   why = "the file is not a workbook";
   return false;
 }
 
-// A worksheet of an .xls still in its file: the file read again and its record stream walked to the sheet. The
-// workbook's shared texts, read when it was opened, are not read again while its globals are the bytes they were.
+// A worksheet of an .xls still in its file: the file's record stream walked to the sheet again. The workbook's
+// shared texts, read when it was opened, are not read again while its globals are the bytes they were.
 struct TXlsSheet : TSheetSource {
   std::string path;
   int sheet = 0;
@@ -721,16 +722,20 @@ struct TXlsSheet : TSheetSource {
   size_t globalsEnd = 0;
   size_t globalsHash = 0;
   bool Walk(const TCellVisit& visit, std::string& why) const override {
-    std::string stream;
-    size_t fileSize = 0;
+    kv::ole::TFileStream stream;
     bool biff2 = false;
-    if (!ReadRecordStream(path, stream, fileSize, biff2, why) || biff2) {
+    if (!OpenRecordStream(path, stream, biff2, why) || biff2) {
       if (biff2) why = "the workbook file can no longer be read";
       return false;
     }
-    const bool same = globalsEnd > 0 && stream.size() >= globalsEnd &&
-                      std::hash<std::string_view>()(std::string_view(stream).substr(0, globalsEnd)) == globalsHash;
-    return TBiffReader(stream, fileSize, sheet, visit, same ? shared : nullptr).Read(why);
+    const std::string_view bytes = stream.Bytes();
+    if (!stream.Ready(0, globalsEnd)) {
+      why = "the workbook file can no longer be read";
+      return false;
+    }
+    const bool same = globalsEnd > 0 && bytes.size() >= globalsEnd &&
+                      std::hash<std::string_view>()(bytes.substr(0, globalsEnd)) == globalsHash;
+    return TBiffReader(stream, sheet, visit, same ? shared : nullptr).Read(why);
   }
 };
 
@@ -747,19 +752,18 @@ bool ReadXls(const std::string& path, TBook& book, std::string& why, bool lazy) 
     sheet.pending = std::move(src);
     return lazy || LoadSheet(sheet, why);
   }
-  std::string stream;
-  size_t fileSize = 0;
+  kv::ole::TFileStream stream;
   bool biff2 = false;
-  if (!ReadRecordStream(path, stream, fileSize, biff2, why)) return false;
+  if (!OpenRecordStream(path, stream, biff2, why)) return false;
   if (biff2) {
     why = "the workbook file can no longer be read";
     return false;
   }
-  TBiffReader reader(stream, fileSize, book, !lazy);
+  TBiffReader reader(stream, book, !lazy);
   if (!reader.Read(why)) return false;
   if (lazy) {
     // Each sheet's cells stay in the file, read again a row at a time when they are wanted.
-    const size_t globalsHash = std::hash<std::string_view>()(std::string_view(stream).substr(0, reader.GlobalsEnd()));
+    const size_t globalsHash = reader.GlobalsHash();
     for (size_t i = 0; i < book.sheets.size(); ++i) {
       auto src = std::make_shared<TXlsSheet>();
       src->path = path;

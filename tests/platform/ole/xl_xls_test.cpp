@@ -10,6 +10,7 @@
 #include <functional>
 #include <unistd.h>
 
+#include "platform/ole/compound.h"
 #include "platform/ole/xl_book.h"
 
 namespace {
@@ -430,6 +431,113 @@ TEST_F(XlsRead, LazySheetsTakeTheSharedTextsOfTheFileTheyAreWalkedFrom) {
   EXPECT_EQ(rowsOf(b), (TRows{{"alpha", "beta"}, {"beta"}}));
   Write("b.xls", book(Text8("gamma-longer"), korean));
   EXPECT_EQ(rowsOf(b), (TRows{{"gamma-longer", "\xC7\xD1\xB1\xDB"}, {"\xC7\xD1\xB1\xDB"}}));
+}
+
+// A workbook's stream is read from its file a piece at a time and given back behind the reading: whatever the
+// order of its sectors in the file, a last sector cut short by the file's end, a stream in the mini stream or a
+// bare file, every byte comes as the file holds it, in pieces that cross the pieces read and after the memory
+// of bytes passed was given back; a file cut after it was opened can no longer be read. And a workbook of
+// several megabytes, its sectors in reverse, its shared texts continued across records, gives each sheet's
+// rows in every walk.
+TEST_F(XlsRead, AStreamReadAPieceAtATimeGivesWhatItsFileHolds) {
+  std::string big;
+  for (uint32_t i = 0; big.size() < (3u << 20) + 777; ++i) big += U32(i * 2654435761u);
+  big.resize((3u << 20) + 777);
+  // The stream's sectors laid out last to first: each names the one before it in the file as the next.
+  auto reversedSectors = [](const std::string& stream) {
+    TCompound c = Compound("Workbook", stream);
+    const uint32_t n = static_cast<uint32_t>((stream.size() + 511) / 512);
+    std::string body(512 * n, '\0');
+    for (uint32_t k = 0; k < n; ++k) {
+      const uint32_t p = n - 1 - k;
+      body.replace(512 * p, 512, c.bytes, 512 * (c.firstData + 1 + k), 512);
+      Put32(c.bytes, c.Fat(c.firstData + p), k + 1 < n ? c.firstData + p - 1 : 0xFFFFFFFE);
+    }
+    c.bytes.replace(512 * (c.firstData + 1), body.size(), body);
+    Put32(c.bytes, c.Entry(1) + 116, c.firstData + n - 1);
+    return c.bytes;
+  };
+  std::string cutShort = Compound("Workbook", big).bytes;
+  cutShort.resize(cutShort.size() - (512 - big.size() % 512));
+  const struct {
+    const char* what;
+    std::string file, stream;
+  } cases[] = {
+      {"sectors in order", Compound("Workbook", big).bytes, big},
+      {"sectors in reverse", reversedSectors(big), big},
+      {"the last sector cut short", cutShort, big},
+      {"in the mini stream", Compound("Book", big.substr(0, 3000)).bytes, big.substr(0, 3000)},
+      {"a bare file", big, big},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = Write("s.bin", c.file);
+    kv::ole::TFileStream s;
+    std::string why;
+    ASSERT_TRUE(s.Open(path, {"Workbook", "Book"}, why)) << why;
+    const std::string_view b = s.Bytes();
+    ASSERT_EQ(b.size(), c.stream.size());
+    // Forward in pieces of a prime size, the bytes before each piece passed; then from the start again.
+    for (size_t at = 0; at < b.size(); at += 8191) {
+      const size_t to = std::min(b.size(), at + 8191);
+      s.Pass(at);
+      ASSERT_TRUE(s.Ready(at, to));
+      ASSERT_EQ(b.substr(at, to - at), std::string_view(c.stream).substr(at, to - at)) << at;
+    }
+    ASSERT_TRUE(s.Ready(0, b.size()));
+    EXPECT_TRUE(b == c.stream);
+  }
+  {
+    const std::string path = Write("cut.xls", Compound("Workbook", big).bytes);
+    kv::ole::TFileStream s;
+    std::string why;
+    ASSERT_TRUE(s.Open(path, {"Workbook"}, why)) << why;
+    fs::resize_file(path, 512 * 40);
+    EXPECT_FALSE(s.Ready(0, s.Bytes().size()));
+  }
+  // The workbook: two sheets of 60,000 rows, a shared text in each row's first cell and a number in its second.
+  std::string cells[2], globals, piece;
+  const uint32_t rows = 60000;
+  piece = U32(rows) + U32(rows);
+  for (uint32_t r = 0; r < rows; ++r) {
+    const std::string text = Text8("text" + std::to_string(r));
+    if (piece.size() + text.size() > 8224) {
+      globals += Rec(globals.empty() ? 0x00FC : 0x003C, piece);
+      piece.clear();
+    }
+    piece += text;
+    for (int k = 0; k < 2; ++k)
+      cells[k] += Rec(0x00FD, Cell(r, 0) + U32(r)) + Rec(0x0203, Cell(r, 1) + F64(r * (k ? -1.5 : 2.0)));
+  }
+  globals += Rec(0x003C, piece);
+  // A second sheet: the first's stream with another sheet after it, the BOUNDSHEETs naming both.
+  const std::string one = Biff8(globals, cells[0]);
+  const std::string eof = Rec(0x000A, "");
+  const std::string bof = Rec(0x0809, U16(0x0600) + U16(0x0010) + std::string(12, '\0'));
+  std::string stream = one + bof + cells[1] + eof;
+  const std::string path = Write("big.xls", reversedSectors(stream));
+  ASSERT_GT(fs::file_size(path), 4u << 20);
+  TBook book;
+  std::string why;
+  ASSERT_TRUE(ReadXls(path, book, why, true)) << why;
+  ASSERT_EQ(book.sheets.size(), 2u);
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(k);
+    TSheetRows sheetRows(*book.sheets[static_cast<size_t>(k)], "big.xls", TTextLimits{});
+    for (int walk = 0; walk < 2; ++walk) {
+      uint32_t n = 0;
+      bool alike = true;
+      ASSERT_TRUE(sheetRows.Each([&](int r, std::vector<std::string>& got) {
+        char num[32];
+        std::snprintf(num, sizeof num, "%g", (r - 1) * (k ? -1.5 : 2.0));
+        alike = alike && r == static_cast<int>(n + 1) && got.size() == 2 && got[0] == "text" + std::to_string(n) &&
+                got[1] == num;
+        ++n;
+        return alike;
+      }, why)) << why << " at row " << n;
+      EXPECT_EQ(n, rows);
+    }
+  }
 }
 
 }  // namespace
