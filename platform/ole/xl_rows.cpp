@@ -279,9 +279,9 @@ bool TSheetRows::Each(const TRowFn& given, std::string& why) {
   again_ = false;
   if (cells_) return EachOfCells(*cells_, given, why);
   if (kept_) return Replay(given, why);
-  if (unordered_) return EachOfFile(given, why);
   // Walked from the file the first time, the rows are kept as they are given (when a place is set for them),
-  // so that a second walk takes them from there instead of reading the workbook again.
+  // so that a second walk takes them from there instead of reading the workbook again (in order or a band of
+  // rows at a time).
   struct TKeep {
     std::string path;
     std::FILE* f = nullptr;
@@ -302,6 +302,17 @@ bool TSheetRows::Each(const TRowFn& given, std::string& why) {
     if (keep.buf.size() >= kKeepPiece) keep.ok = PutRows(keep.f, keep.buf) && keep.ok;
     return given(r, cells);
   });
+  // The rows all given: the kept ones are what a later walk gives.
+  const auto kept = [&] {
+    if (keep.f) {
+      keep.ok = PutRows(keep.f, keep.buf) && keep.ok;
+      const bool closed = std::fclose(keep.f) == 0;
+      keep.f = nullptr;
+      kept_ = keep.done = closed && keep.ok;
+    }
+    return true;
+  };
+  if (unordered_) return EachOfFile(row, why) && kept();
   std::vector<std::string> texts, none;
   std::map<int, int> noValue;
   int at = 1, gathering = 0, width = 0;
@@ -367,7 +378,7 @@ bool TSheetRows::Each(const TRowFn& given, std::string& why) {
       why.clear();
       return false;
     }
-    return EachOfFile(row, why);
+    return EachOfFile(row, why) && kept();
   }
   if (!walked) {
     why = fault.empty() ? walkWhy : fault;
@@ -379,13 +390,7 @@ bool TSheetRows::Each(const TRowFn& given, std::string& why) {
   }
   width_ = width;
   noValue_ = std::move(noValue);
-  if (keep.f) {
-    keep.ok = PutRows(keep.f, keep.buf) && keep.ok;
-    const bool closed = std::fclose(keep.f) == 0;
-    keep.f = nullptr;
-    kept_ = keep.done = closed && keep.ok;
-  }
-  return true;
+  return kept();
 }
 
 std::string TSheetRows::Unreadable(const std::string& why) const {

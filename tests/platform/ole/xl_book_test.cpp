@@ -682,7 +682,7 @@ struct TListedCells : kv::ole::xl::TSheetSource {
 // Cells out of order come as the rows the same cells at hand give (a cell met twice is the later one), however
 // the disorder lies and however many rows have been given when it is met; a sheet whose cells pass what one
 // band of rows may hold is walked a band at a time rather than held whole, a row larger than a band coming
-// whole all the same.
+// whole all the same; and the rows are kept for a second walk as those of a sheet in order are.
 TEST(WorkbookRead, CellsOutOfOrderComeAsTheSameRowsInBands) {
   using namespace kv::ole::xl;
   using TListed = TListedCells::TListed;
@@ -743,12 +743,17 @@ TEST(WorkbookRead, CellsOutOfOrderComeAsTheSameRowsInBands) {
     source->cells = c.cells;
     const TTextLimits limits{255, 1u << 24};
     TSheetRows fromFile(source, limits, ','), fromCells(atHand, "b", limits);
+    fromFile.KeepRows(::testing::TempDir() + "/kv_xl_book_test_bands.rows");
     std::string why;
     const auto want = walk(fromCells, why);
     ASSERT_FALSE(want.empty());
     EXPECT_TRUE(walk(fromFile, why) == want);
     EXPECT_EQ(fromFile.Width(), atHand.LastCol());
     EXPECT_GE(source->walks, c.fewestWalks);
+    // A second walk gives the rows the first kept, without walking the file again.
+    const int walks = source->walks;
+    EXPECT_TRUE(walk(fromFile, why) == want);
+    EXPECT_EQ(source->walks, walks);
   }
 }
 
