@@ -29,7 +29,7 @@ std::string ProgramFolderFor(const std::string& executableFolder);
 std::string PerUserFolder();
 
 // The work folder of this process, private to the user (mode 0700), for work files no one else may share
-// (the spreadsheet import's text, the filled chart workbooks): a folder named by the process id in
+// (the filled chart workbooks): a folder named by the process id in
 //   1. $XDG_RUNTIME_DIR/korvex,
 //   2. else $TMPDIR/korvex-UID (a folder of that name that is not the user's own and private is passed over),
 //   3. else $XDG_CACHE_HOME/korvex (default ~/.cache/korvex),

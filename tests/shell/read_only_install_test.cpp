@@ -1,6 +1,6 @@
 // korvex installed where its user cannot write: a workbook is imported, a chart drawn and a page printed,
-// and the program folder holds afterwards exactly what it held before. The work files (the import's text,
-// the filled chart workbook) lie in the process's own work folder, the printout in the user's PDF folder.
+// and the program folder holds afterwards exactly what it held before. The work files (the filled chart
+// workbook) lie in the process's own work folder, the printout in the user's PDF folder.
 // As root the run drops to the unprivileged user in a child of its own, as root may write anywhere.
 #include <grp.h>
 #include <gtest/gtest.h>
