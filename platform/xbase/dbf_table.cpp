@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "platform/xbase/dbf_error.h"
+#include "platform/xbase/dbf_fields.h"
 #include "platform/xbase/file_replace.h"
 #include "platform/xbase/scratch_files.h"
 
@@ -118,6 +119,7 @@ void TDbfTable::OpenFiles() {
         ThrowTable(EG_OPEN, "Could not read memo file", ReplaceExtension(path_, MemoExtension(mk)), "open", 2);
     } else {
       memo_ = TMemoFile::Open(mp, mk, opt_.readOnly, hdr_.version == 0x8B || hdr_.version == 0xCB);
+      AttachMemo();
       // A memo file made with a table carries that table's pair id: another table's memo file here means
       // a replacement was cut short between its two renames, and the memo pointers would lead into
       // someone else's texts. Only two ids that differ tell that: other xBase programs leave or rewrite
@@ -128,6 +130,7 @@ void TDbfTable::OpenFiles() {
         ThrowCorrupt(path_, kOffPairId, "the memo file " + mp + " belongs to another table");
     }
   }
+  memoStarts_ = {};
   cacheCount_ = 0;
   BlockChanged();
   view_.Unmap();
@@ -365,6 +368,7 @@ void TDbfTable::WriteRecord(uint32_t recno, const uint8_t* buf) {
     BlockChanged();
   }
   countDirty_ = true;  // the date of last update changes with any write; stored at Flush
+  NoteMemoStarts(buf);
 }
 
 void TDbfTable::LockHeader() { file_.LockWait(HeaderLockOffset(), 1, true); }
@@ -387,6 +391,7 @@ uint32_t TDbfTable::AppendRecord(const uint8_t* buf, bool lockIt) {
     pending_.insert(pending_.end(), buf, buf + hdr_.recordLen);
     ++pendingCount_;
     countDirty_ = true;
+    NoteMemoStarts(buf);
     return ++hdr_.recCount;
   }
   uint32_t recno = 0;
@@ -432,6 +437,7 @@ uint32_t TDbfTable::AppendRecord(const uint8_t* buf, bool lockIt) {
     throw;
   }
   if (opt_.shared) file_.Unlock(hdrLock, 1);
+  NoteMemoStarts(buf);
   return recno;
 }
 
@@ -620,6 +626,7 @@ void TDbfTable::RewriteFrom(const std::function<bool(uint8_t*)>& next) {
   bool swapped = false;
   try {
     memo_ = TMemoFile::Open(copy.Path(), kind, false, dbase4);
+    AttachMemo();
     WriteReplacement("rewrite", next, &copy, memoPath);
   } catch (...) {
     // Stopped before the memo's rename, the old memo file stays; after it, the new one (a copy holding
@@ -627,9 +634,11 @@ void TDbfTable::RewriteFrom(const std::function<bool(uint8_t*)>& next) {
     swapped = copy.Path().empty() || ::access(OsName(copy.Path()).c_str(), F_OK) != 0;
     memo_.reset();
     memo_ = swapped ? TMemoFile::Open(memoPath, kind, false, dbase4) : std::move(old);
+    AttachMemo();
     throw;
   }
   memo_ = TMemoFile::Open(memoPath, kind, false, dbase4);
+  AttachMemo();
 }
 
 void TDbfTable::WriteReplacement(const char* op, const std::function<bool(uint8_t*)>& next, TScratchGuard* memoCopy,
@@ -677,6 +686,7 @@ void TDbfTable::WriteReplacement(const char* op, const std::function<bool(uint8_
   }
   hdr_.recCount = kept;
   countDirty_ = false;
+  memoStarts_ = {};  // a rewrite may point records at new memos
   cacheCount_ = 0;
   BlockChanged();
   locked_.clear();
@@ -695,7 +705,81 @@ void TDbfTable::Zap() {
   cacheCount_ = 0;
   BlockChanged();
   view_.Unmap();  // the file was cut short under it
+  memoStarts_ = {};
   if (memo_) memo_->Reset();
+}
+
+void TDbfTable::AttachMemo() {
+  if (memo_ && memo_->Kind() == MemoKind::Dbt) memo_->SetStartTest([this](uint32_t block) { return MemoStartsAt(block); });
+}
+
+bool TDbfTable::MemoStartsCurrent() const {
+  const TMemoStarts& m = memoStarts_;
+  if (!m.built || !opt_.shared) return m.built;
+  return m.memoSize == memo_->FileSize() && m.dbfSize == file_.Size() && m.dbfStamp == WriteStamp();
+}
+
+bool TDbfTable::MemoStartsAt(uint32_t block) {
+  TMemoStarts& m = memoStarts_;
+  if (!MemoStartsCurrent()) BuildMemoStarts();
+  return std::binary_search(m.blocks.begin(), m.blocks.end(), block) || m.added.count(block) > 0;
+}
+
+// Reads the records straight from the file (and the appends still held in memory), not through the
+// read-ahead block: a caller may be holding a record it was given from that block. In shared use the
+// records are those the file holds, whatever count we last read.
+void TDbfTable::BuildMemoStarts() {
+  TMemoStarts m;
+  if (opt_.shared) {
+    // Taken before the records are read: a write that lands meanwhile has the set built again.
+    m.memoSize = memo_->FileSize();
+    m.dbfStamp = WriteStamp();
+    m.dbfSize = file_.Size();
+  }
+  std::vector<const TFieldDesc*> memos;
+  for (const auto& f : hdr_.fields)
+    if (f.IsMemo()) memos.push_back(&f);
+  const size_t len = hdr_.recordLen;
+  const uint32_t inFile = pendingCount_ ? pendingFirst_ - 1
+                          : opt_.shared  ? std::max(hdr_.recCount, RecordsInFile(hdr_, m.dbfSize))
+                                         : hdr_.recCount;
+  const uint32_t per = std::max<uint32_t>(1, static_cast<uint32_t>(kCacheBytes / len));
+  std::vector<uint8_t> chunk;
+  auto take = [&](const uint8_t* rec) {
+    for (const TFieldDesc* f : memos)
+      if (const uint32_t b = MemoBlockOf(hdr_, *f, rec)) m.blocks.push_back(b);
+  };
+  for (uint32_t first = 1; !memos.empty() && first <= inFile; first += per) {
+    const uint32_t n = std::min(per, inFile - first + 1);
+    chunk.resize(static_cast<size_t>(n) * len);
+    const size_t got = file_.ReadSome(RecordOffset(first), chunk.data(), chunk.size()) / len;
+    for (size_t i = 0; i < got; ++i) take(chunk.data() + i * len);
+    if (got < n) break;
+  }
+  for (uint32_t i = 0; !memos.empty() && i < pendingCount_; ++i) take(pending_.data() + static_cast<size_t>(i) * len);
+  std::sort(m.blocks.begin(), m.blocks.end());
+  m.blocks.erase(std::unique(m.blocks.begin(), m.blocks.end()), m.blocks.end());
+  m.built = true;
+  memoStarts_ = std::move(m);
+}
+
+void TDbfTable::NoteMemoStarts(const uint8_t* rec) {
+  TMemoStarts& m = memoStarts_;
+  if (!m.built) return;
+  if (opt_.shared) {
+    // Ours cannot be told from another user's write that came with it: built again when next needed.
+    m.built = false;
+    return;
+  }
+  for (const auto& f : hdr_.fields)
+    if (f.IsMemo())
+      if (const uint32_t b = MemoBlockOf(hdr_, f, rec)) m.added.insert(b);
+  if (m.added.size() > 4096) {
+    const size_t was = m.blocks.size();
+    m.blocks.insert(m.blocks.end(), m.added.begin(), m.added.end());
+    std::inplace_merge(m.blocks.begin(), m.blocks.begin() + static_cast<std::ptrdiff_t>(was), m.blocks.end());
+    m.added.clear();
+  }
 }
 
 }  // namespace kv::xbase

@@ -212,6 +212,25 @@ class TDbfTable {
   // more than the reads themselves, as did reading each record appended since from the file.
   uint64_t viewRemapAt_ = 0;
   size_t JumpBlock(uint64_t off, uint8_t* out, size_t n);
+
+  // The blocks at which a record's memo starts (every memo field of every record, deleted ones too), for
+  // the dBASE III memo reader (TMemoFile::SetStartTest). Built from the records the first time a memo
+  // reaches the end of a block with neither end marker nor padding. Exclusive use: our writes add their
+  // records' blocks. Shared use: built again after any write, ours or another user's (seen as a change of
+  // the memo file's length, the table's length or its write time); a new memo always lengthens the memo
+  // file. Blocks of memos no record points at any more stay in: those texts are never read on into.
+  struct TMemoStarts {
+    bool built = false;
+    uint64_t memoSize = 0, dbfSize = 0, dbfStamp = 0;  // shared use: the files when it was built
+    std::vector<uint32_t> blocks;                      // sorted
+    std::set<uint32_t> added;                          // by our writes since, merged into blocks now and then
+  };
+  TMemoStarts memoStarts_;
+  bool MemoStartsCurrent() const;
+  bool MemoStartsAt(uint32_t block);
+  void BuildMemoStarts();
+  void NoteMemoStarts(const uint8_t* rec);
+  void AttachMemo();
 };
 
 // The checks of a new table's structure (names, types, lengths, decimals, record length), which also

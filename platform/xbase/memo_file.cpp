@@ -77,20 +77,30 @@ class TDbtFile final : public TMemoFile {
       file_.ReadExact(off + 8, s.data(), s.size());
       return s;
     }
-    // dBASE III: text up to the first 0x1A (a writer may have let the second 0x1A spill into the next
-    // memo's block), or to the end of the file.
+    // dBASE III: the text runs block by block up to the first 0x1A (a writer may have let the second 0x1A
+    // spill into the next memo's block), up to the NULs that pad a block to its end, up to a block at
+    // which a record's memo starts, or to the end of the file. Reading on past padding or into another
+    // memo's block would hand one record's memo the next one's text.
     std::string out;
-    std::vector<char> buf(4096);
+    std::vector<char> buf(static_cast<size_t>(blockSize_) * 8);
     uint64_t p = off;
     while (p < size) {
-      size_t n = file_.ReadSome(p, buf.data(), std::min<uint64_t>(buf.size(), size - p));
+      const size_t n = file_.ReadSome(p, buf.data(), std::min<uint64_t>(buf.size(), size - p));
       if (n == 0) break;
-      auto* end = static_cast<char*>(std::memchr(buf.data(), kDbtEnd, n));
-      if (end) {
-        out.append(buf.data(), end);
-        return out;
+      for (size_t at = 0; at < n; at += blockSize_) {
+        const uint64_t blockAt = p + at;
+        if (blockAt != off && startTest_ && startTest_(static_cast<uint32_t>(blockAt / blockSize_))) return out;
+        const char* b = buf.data() + at;
+        const size_t len = std::min<size_t>(blockSize_, n - at);
+        if (const auto* end = static_cast<const char*>(std::memchr(b, kDbtEnd, len))) {
+          out.append(b, end);
+          return out;
+        }
+        size_t text = len;
+        while (text > 0 && b[text - 1] == '\0') --text;
+        out.append(b, text);
+        if (text < len) return out;
       }
-      out.append(buf.data(), n);
       if (out.size() > kMaxMemo) ThrowCorrupt(file_.Path(), off, "memo without an end marker");
       p += n;
     }

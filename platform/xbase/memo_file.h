@@ -6,8 +6,14 @@
 //    4      4   block size (this family writes 512), u32 LE; dBASE IV (0x8B tables) keeps its size at 20, u16 LE
 //   16      1   version (0x03 in some writers, 0 here)
 //   Memo text: raw bytes ended by 0x1A 0x1A; no length, so a reader stops at the first 0x1A and a text
-//   holding 0x1A cannot be stored. dBASE IV blocks instead open with FF FF 08 00 and a u32 LE length that
-//   counts those 8 bytes.
+//   holding 0x1A cannot be stored. Some writers leave no 0x1A and pad the memo's last block with NULs
+//   instead, and a memo of theirs that fills its blocks exactly has neither: the memo then ends at the
+//   NULs that close its block, or where a record's memo starts (see SetStartTest). A NUL with text after
+//   it in the same block is the memo's own byte. Example, 512-byte blocks:
+//     block 1  "Seoul" 00 x 507          -> "Seoul"
+//     block 2  512 bytes of text         -> 512 bytes, when a record's memo starts at block 3
+//     block 3  "Busan" 1A 1A ...         -> "Busan"
+//   dBASE IV blocks instead open with FF FF 08 00 and a u32 LE length that counts those 8 bytes.
 // FPT: blocks of block_size bytes (64 by default); every integer is big-endian.
 //   offset size meaning
 //    0      4   next free block, u32 BE
@@ -26,6 +32,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -59,8 +66,13 @@ class TMemoFile {
   virtual uint32_t Write(uint32_t oldBlock, std::string_view text) = 0;
   virtual MemoKind Kind() const = 0;
   const std::string& Path() const { return file_.Path(); }
+  uint64_t FileSize() const { return file_.Size(); }
   // Empties the memo file (ZAP); the pair id stays.
   virtual void Reset() = 0;
+  // Whether a record's memo starts at a block: a dBASE III memo that fills its blocks to the end with
+  // neither 0x1A nor NUL padding reads on into the next block only when no memo starts there. The table
+  // answers from its records; without an answer a memo reads on.
+  void SetStartTest(std::function<bool(uint32_t block)> test) { startTest_ = std::move(test); }
   // The pair id in the header (0 = none), and writing it.
   uint32_t PairId();
   void SetPairId(uint32_t id);
@@ -73,6 +85,7 @@ class TMemoFile {
 
  protected:
   TRawFile file_;
+  std::function<bool(uint32_t)> startTest_;
 };
 
 // Extension of a memo file: ".DBT" or ".FPT".
