@@ -16,8 +16,10 @@
 #include "common/globals.h"
 #include "common/lang.h"
 #include "shell/menu_actions.h"
+#include "shell/menus.h"
 #include "shell/registry.h"
 #include "shell/wiring.h"
+#include "source/classes/btnbmp.h"
 #include "source/classes/font.h"
 #include "source/classes/stock/mdi.h"
 #include "tests/data/dialog_script.h"
@@ -130,6 +132,53 @@ TEST_F(Settings, TheOptionsDialogAppliesWhatItShowsHoweverItCloses) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].caption, "Language");
   EXPECT_NE(boxes[0].text.find("the next time Korvex starts"), std::string::npos) << boxes[0].text;
+}
+
+// The frame's menu bar and tool bar are built once, at start-up: a language chosen in Options reaches them at
+// the next start (the user is told so), while a menu built afterwards speaks it at once.
+TEST_F(Settings, TheFramesMenuBarAndToolBarKeepTheStartUpLanguageUntilTheNextStart) {
+  namespace c = kv::classes;
+  NOW_LANG = kLangEnglish;
+  RESETMENUS();
+  c::TMdiFrame::Args fa;
+  fa.nRight = 799, fa.nBottom = 599, fa.cTitle = "Korvex for Windows";
+  fa.oMenu = BUILDMENU();
+  auto frame = c::TMdiFrame::New(fa);
+  fa.oMenu->oWnd = frame;
+  SETWNDMAIN(frame);
+  BUILDBAR(frame);
+  // What the user reads: the bar's items as the window system draws them, the first tool-bar tip.
+  auto barTexts = [](const c::PMenu& m) {
+    std::vector<std::string> out;
+    for (int i = 0; i < w::GetMenuItemCount(m->hMenu); ++i) {
+      std::string s;
+      w::GetMenuString(m->hMenu, static_cast<w::UINT>(i), s, 64, w::MF_BYPOSITION);
+      out.push_back(kv::sys::Cp949ToUtf8(s));
+    }
+    return out;
+  };
+  const std::vector<std::string> english = {"&File",        "&Edit",   "&Data",  "F&ield",   "&Navigation", "&Statistics",
+                                            "&Sample Size", "&Graphs", "&Tools", "&Options", "&Windows",    "&Help"};
+  ASSERT_EQ(barTexts(GETMAINMENU()), english);
+  const std::string tip = GETBAR()->aButtons.at(0)->cToolTip;
+
+  Script({Choose(104, "Korean"), Press(1)});
+  APPCONFIG();
+  EXPECT_TRUE(Done());
+  ASSERT_EQ(NOW_LANG, kLangKorean);
+  ASSERT_EQ(w::script::TakeMessageBoxes().size(), 1u) << "the word about the next start";
+  EXPECT_EQ(barTexts(GETMAINMENU()), english);
+  EXPECT_EQ(GETBAR()->aButtons.at(0)->cToolTip, tip);
+
+  // The next start builds them in Korean.
+  w::DestroyWindow(frame->hWnd);
+  SETWNDMAIN(nullptr);
+  RESETMENUS();
+  const std::vector<std::string> korean = barTexts(BUILDMENU());
+  ASSERT_EQ(korean.size(), english.size());
+  EXPECT_EQ(korean.front(), "파일(&F)");
+  EXPECT_EQ(korean.back(), "도움(&H)");
+  RESETMENUS();
 }
 
 TEST_F(Settings, TheDataFolderIsCheckedAndCancelChangesNothing) {
