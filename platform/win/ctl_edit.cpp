@@ -1073,7 +1073,8 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       if (!(ep = editStates.Find(h))) return 0;
       // A one-line entry entered by a click holds what it showed selected, as one entered by Tab does: what
       // is typed then replaces the preset instead of joining it. A click in an entry that has the focus
-      // places the caret.
+      // places the caret, and so does a click into a multi-line edit (a memo, a condition built up by
+      // clicks): its text is mended where the user points at it, not typed over.
       if (taking && !Multi(h) && GetFocus() == h) {
         SetSelection(h, *ep, 0, ep->text.size());
         return 0;

@@ -102,4 +102,30 @@ TEST_F(EntryRule, WhatIsTypedIntoAnEnteredEntryReplacesItsPreset) {
   Close(o);
 }
 
+// A multi-line entry (the query's condition, built up by clicks on fields and operators) is mended where the
+// user points: a click into it places the caret and keeps the text, while Tab selects it whole as it does
+// every entry.
+TEST_F(EntryRule, AMultiLineEntryClickedKeepsItsTextAndTakesTheKeyAtTheCaret) {
+  auto o = Table();
+  ASSERT_TRUE(o && o->oDbfWnd);
+  const int condition = 118, number = 104;
+  for (const bool byTab : {false, true}) {
+    SCOPED_TRACE(byTab ? "by Tab" : "by a click");
+    std::string after;
+    std::vector<Step> steps = {Type(condition, "AMOUNT > 1"),
+                               [&](w::HWND d) {  // the focus elsewhere, the condition's text kept
+                                 w::SetFocus(w::GetDlgItem(d, number));
+                                 return true;
+                               }};
+    for (const Step& s : byTab ? TabType(condition, "9") : std::vector<Step>{ClickType(condition, "9")}) steps.push_back(s);
+    steps.push_back(Look([&](w::HWND d) { after = Text(d, condition); }));
+    steps.push_back(Key(w::VK_ESCAPE));
+    Script(steps);
+    kv::data::DBQUERY(*o);
+    EXPECT_TRUE(Done());
+    EXPECT_EQ(after, byTab ? "9" : "9AMOUNT > 1");
+  }
+  Close(o);
+}
+
 }  // namespace
