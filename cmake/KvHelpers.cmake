@@ -65,9 +65,12 @@ function(kv_test_flags target)
   # and what the sanitizers watch for runs in the libraries, which keep their level.
   # -pthread for all: the programs that link GTK get it anyway, and a precompiled header is used only
   # where the same macros are defined.
-  # KV_TESTS_O0 (CI) compiles the test code at -O0 in every build: on two cores the run is bound by its
-  # compilations, and the test code's own speed hardly shows beside the code it drives.
-  if(KV_SANITIZE OR KV_TESTS_O0)
+  # KV_TESTS_O0 (CI) compiles the test code at -O0 without debug information in every build: on two cores
+  # the run is bound by its compilations, the test code's own speed hardly shows beside the code it drives,
+  # and a failed check names its file and line without it.
+  if(KV_TESTS_O0)
+    target_compile_options(${target} PRIVATE -O0 -g0 -pthread)
+  elseif(KV_SANITIZE)
     target_compile_options(${target} PRIVATE -O0 -pthread)
   else()
     target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1> -pthread)
