@@ -2,6 +2,7 @@
 #include "common/mru.h"
 
 #include "platform/sys/ini.h"
+#include "platform/sys/restrict_alarm.h"
 
 namespace kv::shell {
 
@@ -10,6 +11,7 @@ std::string NONUMBER(std::string_view cPrompt) {
   return blank == std::string_view::npos ? std::string() : std::string(cPrompt.substr(blank + 1));
 }
 
+KV_RESTRICT_ALARM_OFF  // strings built from a literal and another string (restrict_alarm.h)
 TMru::TMru(std::string iniFile, std::string section, int nMax)
     : iniFile_(std::move(iniFile)), section_(std::move(section)), max_(nMax) {
   kv::sys::Profile p = kv::sys::Profile::Load(iniFile_);
@@ -19,12 +21,15 @@ TMru::TMru(std::string iniFile, std::string section, int nMax)
     prompts_.push_back("&" + std::to_string(i) + " " + *v);
   }
 }
+KV_RESTRICT_ALARM_ON
 
 std::string TMru::Name(size_t i) const { return NONUMBER(prompts_.at(i)); }
 
+KV_RESTRICT_ALARM_OFF  // strings built from a literal and another string (restrict_alarm.h)
 void TMru::Renumber() {
   for (size_t i = 0; i < prompts_.size(); ++i) prompts_[i] = "&" + std::to_string(i + 1) + " " + NONUMBER(prompts_[i]);
 }
+KV_RESTRICT_ALARM_ON
 
 void TMru::Add(std::string_view cName) {
   for (size_t i = 0; i < prompts_.size(); ++i) {
@@ -53,6 +58,7 @@ bool TMru::Save() {
   return p.Save(iniFile_);
 }
 
+KV_RESTRICT_ALARM_OFF  // strings built from a literal and another string (restrict_alarm.h)
 void DELMRUITEM(TMru& oMru, std::string_view cName) {
   size_t found = oMru.Count();
   for (size_t i = 0; i < oMru.Count(); ++i) {
@@ -73,5 +79,6 @@ void DELMRUITEM(TMru& oMru, std::string_view cName) {
   p.Save(oMru.IniFile());
   if (oMru.onChange) oMru.onChange();
 }
+KV_RESTRICT_ALARM_ON
 
 }  // namespace kv::shell

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "common/lang.h"
+#include "platform/sys/restrict_alarm.h"
 #include "platform/xbase/number_format.h"
 #include "platform/xbase/strings.h"
 #include "platform/xbase/valuefuncs.h"
@@ -34,6 +35,7 @@ std::string Column(const std::string& t, std::size_t n) { return t.size() > n ? 
 
 }  // namespace
 
+KV_RESTRICT_ALARM_OFF  // strings built from a literal and another string (restrict_alarm.h)
 std::string XLITERAL(const std::string& cText) {
   std::string out, piece;
   const auto flush = [&] {
@@ -52,6 +54,7 @@ std::string XLITERAL(const std::string& cText) {
   flush();
   return out.empty() ? "''" : out;
 }
+KV_RESTRICT_ALARM_ON
 
 std::string SEARCHCOND(const x::FieldInfo& f, const std::string& cText) {
   std::string t = x::ALLTRIM(cText);

@@ -11,6 +11,7 @@
 #include "controls/kvimage.h"
 #include "data/record_set.h"
 #include "data/window_helpers.h"
+#include "platform/sys/restrict_alarm.h"
 #include "platform/win/clipboard.h"
 #include "platform/win/msgbox.h"
 #include "platform/xbase/dates.h"
@@ -522,6 +523,7 @@ x::Value TKvMySQL::Get(const std::string& cName) const {
   return FieldGet(n);
 }
 
+KV_RESTRICT_ALARM_OFF  // strings built from a literal and another string (restrict_alarm.h)
 void TKvMySQL::Set(const std::string& cName, const x::Value& v) {
   const int n = FieldPos(cName);
   if (n == 0) {
@@ -533,6 +535,7 @@ void TKvMySQL::Set(const std::string& cName, const x::Value& v) {
   }
   FieldPut(n, v);
 }
+KV_RESTRICT_ALARM_ON
 
 void TKvMySQL::KvAddObject() {
   if (!lAutoMakeObject) return;

@@ -12,6 +12,7 @@
 #include "platform/print/setup.h"
 #include "platform/sys/cp949.h"
 #include "platform/sys/paths.h"
+#include "platform/sys/restrict_alarm.h"
 #include "platform/win/commdlg.h"
 #include "platform/win/controls.h"
 #include "platform/win/dlg.h"
@@ -58,6 +59,7 @@ bool IsMatrix(const Value& a) { return a.IsArray() && !a.Items().empty() && a.It
 
 }  // namespace
 
+KV_RESTRICT_ALARM_OFF  // strings built from a literal and another string (restrict_alarm.h)
 void SETDATA(TKvActiveX& oGraph, const Value& aData) {
   if (!aData.IsArray()) return;
   xb::ValueArray rows = IsMatrix(aData) ? aData.Items() : xb::ValueArray{aData};
@@ -74,6 +76,7 @@ void SETDATA(TKvActiveX& oGraph, const Value& aData) {
   Prop(oGraph, "DataReset", 1);
   Prop(oGraph, "QuickData", text);
 }
+KV_RESTRICT_ALARM_ON
 
 void SETLABEL(TKvActiveX& oGraph, const TStrings& aLabels) {
   Prop(oGraph, "DataReset", 4);

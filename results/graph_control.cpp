@@ -16,6 +16,7 @@
 #include "platform/gdi/region.h"
 #include "platform/ole/variant.h"
 #include "platform/sys/cp949.h"
+#include "platform/sys/restrict_alarm.h"
 #include "platform/sys/user_file.h"
 #include "platform/win/window.h"
 #include "results/charts/graph_settings.h"
@@ -110,6 +111,7 @@ void REGISTERGRAPHCONTROL() {
                        [] { return std::make_shared<TGraphControl>(); });
 }
 
+KV_RESTRICT_ALARM_OFF  // strings built from a literal and another string (restrict_alarm.h)
 TGraphControl::TGraphControl() : TActiveXControl("Graph") {
   // Texts, kept as written.
   for (const char* k : {"GraphTitle", "BottomTitle", "LeftTitle"})
@@ -220,6 +222,7 @@ TGraphControl::TGraphControl() : TActiveXControl("Graph") {
          });
   Redraw();
 }
+KV_RESTRICT_ALARM_ON
 
 std::string TGraphControl::Key(const std::string& k) const {
   for (const auto& [key, value] : aKeys_)

@@ -23,6 +23,7 @@
 #include "platform/sys/cp949.h"
 #include "platform/sys/durable_rename.h"
 #include "platform/sys/ini.h"
+#include "platform/sys/restrict_alarm.h"
 #include "platform/win/msgbox.h"
 #include "results/barcode.h"
 
@@ -169,6 +170,7 @@ void TPrinter::Preview() {
 
 // ---- pages -------------------------------------------------------------------------------------------------
 
+KV_RESTRICT_ALARM_OFF  // strings built from a literal and another string (restrict_alarm.h)
 std::string TPrinter::GenPrnHeader() const {
   for (int n = 1; n <= 99; ++n) {
     char prefix[16];  // room for any int, so the compiler sees no cut
@@ -190,6 +192,7 @@ std::string TPrinter::GenPrnHeader() const {
   }
   return "99_";
 }
+KV_RESTRICT_ALARM_ON
 
 bool TPrinter::MakeSpool() {
   if (cDir.empty() && !lFailed) {

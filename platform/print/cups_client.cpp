@@ -5,6 +5,7 @@
 #include <cups/cups.h>
 
 #include "platform/sys/cp949.h"
+#include "platform/sys/restrict_alarm.h"
 
 #include <memory>
 
@@ -86,11 +87,13 @@ int SubmitPdf(const std::string& utf8Name, const std::string& pdfPath, const std
 }  // namespace kv::print::cups
 
 namespace kv::print {
+KV_RESTRICT_ALARM_OFF  // strings built from a literal and another string (restrict_alarm.h)
 std::string PrinterUri(const std::string& cPrinter) {
   const char* server = cupsServer();
   std::string host = server && *server && *server != '/' ? server : "localhost";
   if (host.find(':') == std::string::npos) host += ":" + std::to_string(ippPort());
   return "ipp://" + host + "/printers/" + sys::Cp949ToUtf8(cPrinter);
 }
+KV_RESTRICT_ALARM_ON
 void SetPrintServer(const std::string& cServer) { cupsSetServer(cServer.empty() ? nullptr : cServer.c_str()); }
 }  // namespace kv::print

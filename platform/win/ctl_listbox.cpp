@@ -37,6 +37,7 @@
 #include <memory>
 
 #include "platform/sys/cp949.h"
+#include "platform/sys/restrict_alarm.h"
 #include "platform/win/ctl_internal.h"
 
 namespace kv::win::ctl {
@@ -399,6 +400,7 @@ int FilePlace(const ListBox& lb, const std::string& s) {
 }
 
 // The names of a folder that the attributes and the wildcard of spec ("folder/pattern", CP949) select.
+KV_RESTRICT_ALARM_OFF  // strings built from a literal and another string (restrict_alarm.h)
 std::vector<std::string> FolderNames(WPARAM attrs, std::string_view spec, bool& failed) {
   failed = false;
   std::vector<std::string> out;
@@ -442,6 +444,7 @@ std::vector<std::string> FolderNames(WPARAM attrs, std::string_view spec, bool& 
   std::sort(out.begin(), out.end());  // a fixed order for names equal but for case
   return out;
 }
+KV_RESTRICT_ALARM_ON
 
 // LB_DIR: answers the highest index a listed name took, LB_ERR when nothing was listed or the folder could not
 // be read.

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/sys/cp949.h"
+#include "platform/sys/restrict_alarm.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/number_format.h"
 #include "platform/xbase/settings.h"
@@ -249,9 +250,11 @@ std::string CLIP2SQL(const Value& x) {
   }
 }
 
+KV_RESTRICT_ALARM_OFF  // strings built from a literal and another string (restrict_alarm.h)
 std::string CLIP2SQL(const Value& x, const TSqlTextEscape& escape) {
   if (!x.IsText() || !escape) return CLIP2SQL(x);
   return "'" + escape(x.Str()) + "'";
 }
+KV_RESTRICT_ALARM_ON
 
 }  // namespace kv::xbase

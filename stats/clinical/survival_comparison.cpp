@@ -16,6 +16,7 @@
 #include <set>
 
 #include "platform/xbase/strings.h"
+#include "platform/sys/restrict_alarm.h"
 #include "platform/xbase/valuefuncs.h"
 #include "common/globals.h"
 #include "stats/clinical/clinical.h"
@@ -162,6 +163,7 @@ std::string Decision(const TSurvTest& r) {
 
 std::string Impossible() { return L("종결(사망)이 없는 집단이 있어 비교검정을 할 수 없습니다.", "Compared group should have uncensored data."); }
 
+KV_RESTRICT_ALARM_OFF  // strings built from a literal and another string (restrict_alarm.h)
 void PairLines(TLines& o, const TPairTests& p, const std::vector<std::string>& aGroups) {
   o.Blank();
   o.Add(L("[다 중 비 교 표]", "PAIRWISE COMPARISON"));
@@ -190,6 +192,7 @@ void PairLines(TLines& o, const TPairTests& p, const std::vector<std::string>& a
   o.Add(L("숫  자:   chi-square                 * 표시: P < 0.05", "Number:   chi-square                 * Mark: P < 0.05"));
   o.Add("          ( P value )   ");
 }
+KV_RESTRICT_ALARM_ON
 
 }  // namespace
 

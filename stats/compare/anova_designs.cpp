@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/sys/restrict_alarm.h"
 #include "stats/core/chart_seam.h"
 #include "stats/core/critical_values.h"
 #include "stats/core/data_pass.h"
@@ -440,6 +441,7 @@ std::string Columns(const TDesignNames& n) {
 
 // The descriptive part of the designs: per row its cells, the last column the 95 % interval (lTotal
 // false) or the cell's sum; lNonEmpty leaves out the empty cells.
+KV_RESTRICT_ALARM_OFF  // strings built from a literal and another string (restrict_alarm.h)
 void Cells(TLines& o, const std::vector<std::vector<TCellStats>>& cells, const TDesignNames& n, int nRule,
            bool lTotal, bool lNonEmpty) {
   o.Add(CenterTitle(L("기 술 통 계 표", "Descriptive Statistics")));
@@ -470,6 +472,7 @@ void Cells(TLines& o, const std::vector<std::vector<TCellStats>>& cells, const T
   }
   o.Blank(3);
 }
+KV_RESTRICT_ALARM_ON
 
 }  // namespace
 
@@ -508,6 +511,7 @@ TLines ANOVA2OUT(const TTwoWayResult& r, const TDesignNames& n) {
   return o;
 }
 
+KV_RESTRICT_ALARM_OFF  // strings built from a literal and another string (restrict_alarm.h)
 TLines RANOVA1OUT(const TRepeatedResult& r, const std::vector<std::string>& aFields) {
   TLines o;
   o.Add(CenterTitle("One-Way Repeated Measures ANOVA"));
@@ -557,6 +561,7 @@ TLines RANOVA1OUT(const TRepeatedResult& r, const std::vector<std::string>& aFie
   }
   return o;
 }
+KV_RESTRICT_ALARM_ON
 
 TLines RANOVA2OUT(const TRepeated2Result& r, const TDesignNames& n) {
   const bool l1 = r.nLayout == 1;

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "common/globals.h"
+#include "platform/sys/restrict_alarm.h"
 #include "stats/core/chart_seam.h"
 #include "stats/core/critical_values.h"
 #include "stats/core/data_pass.h"
@@ -342,6 +343,7 @@ std::string Differ(const std::string& cKo, const std::string& cEn, bool lSig) {
 
 }  // namespace
 
+KV_RESTRICT_ALARM_OFF  // strings built from a literal and another string (restrict_alarm.h)
 TLines MANOVAOUT(const TManovaResult& r, const std::vector<std::string>& aFields, const std::string& cGroup,
                  const std::vector<std::string>& aValues, const std::vector<std::vector<TCellStats>>& aDesc) {
   TLines o;
@@ -390,7 +392,9 @@ TLines MANOVAOUT(const TManovaResult& r, const std::vector<std::string>& aFields
   o.Blank(2);
   return o;
 }
+KV_RESTRICT_ALARM_ON
 
+KV_RESTRICT_ALARM_OFF  // strings built from a literal and another string (restrict_alarm.h)
 TLines MANOVA2OUT(const TManova2Result& r, const std::vector<std::string>& aFields,
                   const std::vector<std::string>& aFactors, const std::vector<std::string>& aValues1,
                   const std::vector<std::string>& aValues2) {
@@ -472,6 +476,7 @@ TLines MANOVA2OUT(const TManova2Result& r, const std::vector<std::string>& aFiel
   o.Blank(2);
   return o;
 }
+KV_RESTRICT_ALARM_ON
 
 TLines ANCOVAOUT(const TAncovaResult& r) {
   TLines o;

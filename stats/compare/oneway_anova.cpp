@@ -6,6 +6,7 @@
 
 #include "common/globals.h"
 #include "common/lang.h"
+#include "platform/sys/restrict_alarm.h"
 #include "stats/compare/compare.h"
 #include "stats/core/chart_seam.h"
 #include "stats/core/critical_values.h"
@@ -30,6 +31,7 @@ std::string Row(const std::string& cLabel, double df, double ss, std::optional<d
   return s;
 }
 
+KV_RESTRICT_ALARM_OFF  // strings built from a literal and another string (restrict_alarm.h)
 void Descriptive(TLines& o, const TAnovaResult& a, const std::vector<std::string>& aNames) {
   o.Add(CenterTitle(L("기 술 통 계 표", "Descriptive Statistics")));
   o.Add(RULE(84));
@@ -43,9 +45,11 @@ void Descriptive(TLines& o, const TAnovaResult& a, const std::vector<std::string
   }
   o.Blank(2);
 }
+KV_RESTRICT_ALARM_ON
 
 // The lower triangle of a comparison matrix: per pair i > j its P (starred below 0.05) and, when
 // lInterval, the mean difference with its interval.
+KV_RESTRICT_ALARM_OFF  // strings built from a literal and another string (restrict_alarm.h)
 void Matrix(TLines& o, const std::vector<std::string>& aNames, const TPairMatrix& cells, bool lInterval) {
   std::string head = L("집 단 명 :", "Groups   :");
   for (const auto& nm : aNames) head += " " + PADTO(nm, 30);
@@ -62,6 +66,7 @@ void Matrix(TLines& o, const std::vector<std::string>& aNames, const TPairMatrix
   }
   o.Blank();
 }
+KV_RESTRICT_ALARM_ON
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include <numeric>
 
 #include "common/globals.h"
+#include "platform/sys/restrict_alarm.h"
 #include "stats/core/chart_seam.h"
 #include "stats/core/critical_values.h"
 #include "stats/core/data_pass.h"
@@ -270,6 +271,7 @@ void Counts(TLines& o, const std::string& cTitle, const std::vector<double>& n, 
 }
 
 // The lower triangle of adjusted P values, starred below 0.05.
+KV_RESTRICT_ALARM_OFF  // strings built from a literal and another string (restrict_alarm.h)
 void Comparisons(TLines& o, const std::string& cTitle, const std::vector<std::string>& aNames, const TPairP& p,
                  int nAfter) {
   o.Add(cTitle);
@@ -286,6 +288,7 @@ void Comparisons(TLines& o, const std::string& cTitle, const std::vector<std::st
   o.Add("* " + L("표시: 검정확률", "Mark: Probability") + " P < 0.05");
   o.Blank(nAfter);
 }
+KV_RESTRICT_ALARM_ON
 
 // The head of Friedman's and Kendall's pages: the fields and the number of complete records.
 void FieldsHead(TLines& o, const std::vector<std::string>& aFields, double n) {

@@ -9,6 +9,7 @@
 
 #include "common/globals.h"
 #include "common/lang.h"
+#include "platform/sys/restrict_alarm.h"
 #include "stats/core/chart_seam.h"
 #include "stats/core/critical_values.h"
 #include "stats/core/data_pass.h"
@@ -27,11 +28,13 @@ std::string W10(double n) { return PADLEFT(std::to_string(static_cast<long long>
 std::string Int(double n) { return std::to_string(static_cast<long long>(std::llround(n))); }
 
 // " |" + cells right-aligned in 10, separated by "|".
+KV_RESTRICT_ALARM_OFF  // strings built from a literal and another string (restrict_alarm.h)
 std::string Cells(const std::vector<std::string>& a) {
   std::string s = " |";
   for (std::size_t j = 0; j < a.size(); ++j) s += (j ? "|" : "") + PADLEFT(a[j], 10);
   return s;
 }
+KV_RESTRICT_ALARM_ON
 
 std::string Pct(double part, double whole, bool lHundredShort) {
   const double p = whole == 0 ? 0 : part * 100 / whole;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/globals.h"
+#include "platform/sys/restrict_alarm.h"
 #include "stats/core/critical_values.h"
 #include "stats/core/numeric_rules.h"
 #include "stats/core/proc_run.h"
@@ -66,6 +67,7 @@ TCohen KAPPACOMPUTE(const std::vector<std::vector<double>>& aTable) {
   return s;
 }
 
+KV_RESTRICT_ALARM_OFF  // strings built from a literal and another string (restrict_alarm.h)
 TLines KAPPASTATOUT(const TCohen& s, const std::vector<std::string>& aLabels, const std::vector<std::vector<double>>& aTable) {
   const std::size_t k = aTable.size();
   TLines o;
@@ -110,6 +112,7 @@ TLines KAPPASTATOUT(const TCohen& s, const std::vector<std::string>& aLabels, co
   o.Add(MSG(22) + L(" 판정 일치도가 통계적으로 의의가 ", " The level of agreement is ") + MSG(std::fabs(s.z) > 1.96 ? 26 : 27));
   return o;
 }
+KV_RESTRICT_ALARM_ON
 
 bool KAPPASTAT(const std::vector<std::string>& aLabels, const std::vector<std::vector<double>>& aTable) {
   const TCohen s = KAPPACOMPUTE(aTable);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/sys/cp949.h"
+#include "platform/sys/restrict_alarm.h"
 #include "stats/core/numeric_rules.h"
 #include "stats/core/page.h"
 #include "stats/core/proc_run.h"
@@ -228,6 +229,7 @@ std::optional<std::pair<double, TVector>> EMAX(const TMatrix& a, std::optional<T
   return std::nullopt;
 }
 
+KV_RESTRICT_ALARM_OFF  // strings built from a literal and another string (restrict_alarm.h)
 std::vector<std::string> MATOUT(const TMatValue& m, const std::vector<std::string>& aColNames,
                                 const std::vector<std::string>& aRowNames, const std::optional<std::string>& cCorner,
                                 TTxtFile* oPage) {
@@ -264,6 +266,7 @@ std::vector<std::string> MATOUT(const TMatValue& m, const std::vector<std::strin
   }
   return lines;
 }
+KV_RESTRICT_ALARM_ON
 
 
 }  // namespace kv::stats

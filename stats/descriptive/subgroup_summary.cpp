@@ -4,6 +4,7 @@
 #include "platform/xbase/strings.h"
 #include "common/globals.h"
 #include "common/lang.h"
+#include "platform/sys/restrict_alarm.h"
 #include "stats/core/chart_seam.h"
 #include "stats/core/data_pass.h"
 #include "stats/core/page.h"
@@ -19,6 +20,7 @@ using kv::shell::SETLANG;
 namespace {
 
 // The page from the cells' sums (aCells[i][j]: group aGroupValues[i], subgroup aSubValues[j]).
+KV_RESTRICT_ALARM_OFF  // strings built from a literal and another string (restrict_alarm.h)
 TLines WriteCells(const std::string& cNumName, const std::string& a, const std::string& b,
                   const std::vector<std::string>& aSubValues, const std::vector<std::string>& aGroupValues,
                   const std::vector<std::vector<TMoments>>& aCells) {
@@ -43,6 +45,7 @@ TLines WriteCells(const std::string& cNumName, const std::string& a, const std::
   }
   return page;
 }
+KV_RESTRICT_ALARM_ON
 
 }  // namespace
 

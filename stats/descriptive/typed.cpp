@@ -11,6 +11,7 @@
 #include <optional>
 #include <sstream>
 
+#include "platform/sys/restrict_alarm.h"
 #include "platform/xbase/dbf_table.h"
 #include "common/files.h"
 #include "common/globals.h"
@@ -117,6 +118,7 @@ namespace {
 std::string Label(std::size_t i) { return "Group " + INUM(static_cast<long long>(i + 1)); }
 bool Korean() { return kv::shell::NOW_LANG == 1; }
 
+KV_RESTRICT_ALARM_OFF  // strings built from a literal and another string (restrict_alarm.h)
 void Comparisons(TLines& o, const char* cKo, const char* cEn, const TPairMatrix& m, std::size_t k) {
   o.Add(L(cKo, cEn));
   o.Blank();
@@ -132,9 +134,11 @@ void Comparisons(TLines& o, const char* cKo, const char* cEn, const TPairMatrix&
   o.Add("* " + L("표시: 검정확률", "Mark: Probability") + " P < 0.05");
   o.Blank(2);
 }
+KV_RESTRICT_ALARM_ON
 
 }  // namespace
 
+KV_RESTRICT_ALARM_OFF  // strings built from a literal and another string (restrict_alarm.h)
 TLines XMEANWRITE(const TXMeanResult& r) {
   const std::size_t k = r.aGroups.size();
   TLines o;
@@ -221,6 +225,7 @@ TLines XMEANWRITE(const TXMeanResult& r) {
   }
   return o;
 }
+KV_RESTRICT_ALARM_ON
 
 TXCorrResult XCORRCOMPUTE(const std::vector<std::vector<double>>& aRows) {
   TXCorrResult r;

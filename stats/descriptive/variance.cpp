@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "common/globals.h"
+#include "platform/sys/restrict_alarm.h"
 #include "stats/core/chart_seam.h"
 #include "stats/core/critical_values.h"
 #include "stats/core/data_pass.h"
@@ -96,6 +97,7 @@ void TestBlock(TLines& o, const char* cHead, bool lChi, double stat, double df, 
 
 }  // namespace
 
+KV_RESTRICT_ALARM_OFF  // strings built from a literal and another string (restrict_alarm.h)
 TLines VARIANCEWRITE(const TVarianceResult& r, const std::vector<TVarSample>& aSamples, const std::string& cNumField,
                      const std::string& cGroupField) {
   const std::size_t k = aSamples.size();
@@ -151,6 +153,7 @@ TLines VARIANCEWRITE(const TVarianceResult& r, const std::vector<TVarSample>& aS
   TestBlock(o, "[Levene test]", false, r.levene.nF, 0, r.nWCrit, r.levene.nP, 1);
   return o;
 }
+KV_RESTRICT_ALARM_ON
 
 bool VARIANCE_K(const std::vector<std::string>& aVars, const std::string& cGroupField,
                 const std::vector<std::string>& aGroupValues) {

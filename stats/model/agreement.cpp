@@ -6,6 +6,7 @@
 
 #include "platform/xbase/valuefuncs.h"
 #include "common/globals.h"
+#include "platform/sys/restrict_alarm.h"
 #include "stats/core/chart_seam.h"
 #include "stats/core/critical_values.h"
 #include "stats/core/kappa.h"
@@ -469,6 +470,7 @@ TReliability CRONBACHCOMPUTE(const std::vector<std::vector<double>>& aRows, std:
   return s;
 }
 
+KV_RESTRICT_ALARM_OFF  // strings built from a literal and another string (restrict_alarm.h)
 TLines CRONBACHOUT(const TReliability& s, const std::vector<std::string>& aFields) {
   TLines o;
   o.Add(CenterTitle(L("신 뢰 도 분 석", "Reliability Analysis")));
@@ -501,6 +503,7 @@ TLines CRONBACHOUT(const TReliability& s, const std::vector<std::string>& aField
   o.Blank(2);
   return o;
 }
+KV_RESTRICT_ALARM_ON
 
 bool RELIABILITYPROC(const std::vector<std::string>& aFields) {
   xb::TWorkArea* area = ACTIVEAREA();

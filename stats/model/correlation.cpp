@@ -11,6 +11,7 @@
 #include "platform/sys/cp949.h"
 #include "common/files.h"
 #include "common/globals.h"
+#include "platform/sys/restrict_alarm.h"
 #include "stats/core/chart_seam.h"
 #include "stats/core/companion.h"
 #include "stats/core/critical_values.h"
@@ -222,6 +223,7 @@ TCorrMatrix CORRMATRIX(const std::vector<std::vector<double>>& aRows, std::size_
   return s;
 }
 
+KV_RESTRICT_ALARM_OFF  // strings built from a literal and another string (restrict_alarm.h)
 TLines CORRMATRIXOUT(const TCorrMatrix& s, const std::vector<std::string>& aFields) {
   const std::size_t m = aFields.size();
   TLines o;
@@ -254,6 +256,7 @@ TLines CORRMATRIXOUT(const TCorrMatrix& s, const std::vector<std::string>& aFiel
   o.Blank();
   return o;
 }
+KV_RESTRICT_ALARM_ON
 
 bool CORR_K(const std::vector<std::string>& aFields) {
   xb::TWorkArea* area = ACTIVEAREA();

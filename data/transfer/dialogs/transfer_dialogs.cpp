@@ -19,6 +19,7 @@
 #include "platform/ole/oleauto.h"
 #include "platform/sys/cp949.h"
 #include "platform/sys/paths.h"
+#include "platform/sys/restrict_alarm.h"
 #include "platform/win/controls.h"
 #include "platform/win/dlg.h"
 #include "platform/win/msgbox.h"
@@ -154,6 +155,7 @@ std::string ImportCaption(const TImportResult& r) {
 
 }  // namespace
 
+KV_RESTRICT_ALARM_OFF  // strings built from a literal and another string (restrict_alarm.h)
 bool CHECKALL(std::string& cFile, const std::string& cExt, bool lNoAsk) {
   std::string name = Trim(cFile);
   if (name.empty()) {
@@ -182,6 +184,7 @@ bool CHECKALL(std::string& cFile, const std::string& cExt, bool lNoAsk) {
   return win::MessageBox(0, name + SETLANG(" 이미 존재합니다.", " already exists!") + "\r\n" + SETLANG("겹쳐 쓰시겠습니까?", "Overwrite?"),
                          SETLANG("파일 변환", "Export Output File"), win::MB_YESNO | win::MB_DEFBUTTON2 | win::MB_ICONQUESTION) == win::IDYES;
 }
+KV_RESTRICT_ALARM_ON
 
 bool NOTSAMEDBF(const std::string& cTarget, const std::string& cSource) {
   std::string t = Trim(cTarget);
