@@ -35,6 +35,21 @@ size_t SavedSize(const std::string& t, char sep) {
 
 using TRowFn = std::function<bool(int row, std::vector<std::string>& cells)>;
 
+// Hands a gathered row on, whose text save takes `saved` bytes: refused past the bound of a row's text, and
+// stopped without a reason where the import stops.
+bool HandRow(int r, std::vector<std::string>& texts, size_t saved, size_t maxLineBytes, const TRowFn& row,
+             std::string& why) {
+  if (saved > maxLineBytes) {
+    why = RowPastLimit(r, maxLineBytes);
+    return false;
+  }
+  if (!row(r, texts)) {
+    why.clear();
+    return false;
+  }
+  return true;
+}
+
 // What a band of an out-of-order sheet may hold (EachOfFile): its cells' texts and, for each, about what a
 // cell kept in the band costs beside its text.
 constexpr size_t kBandBytes = 8u << 20;
@@ -89,14 +104,7 @@ bool TSheetRows::EachOfCells(const std::map<TCellKey, TCell>& cells, const TRowF
       AppendCodePageText(it->second, t);
       saved += SavedSize(t, sep_);
     }
-    if (saved > limits_.maxLineBytes) {
-      why = RowPastLimit(r, limits_.maxLineBytes);
-      return false;
-    }
-    if (!row(r, texts)) {
-      why.clear();
-      return false;
-    }
+    if (!HandRow(r, texts, saved, limits_.maxLineBytes, row, why)) return false;
   }
   return true;
 }
@@ -156,14 +164,7 @@ bool TSheetRows::EachOfFile(const TRowFn& row, std::string& why) {
         texts.back().swap(it->second);
         saved += SavedSize(texts.back(), sep_);
       }
-      if (saved > limits_.maxLineBytes) {
-        why = RowPastLimit(r, limits_.maxLineBytes);
-        return false;
-      }
-      if (!row(r, texts)) {
-        why.clear();
-        return false;
-      }
+      if (!HandRow(r, texts, saved, limits_.maxLineBytes, row, why)) return false;
     }
     if (upTo >= lastRow) return true;
     band.clear();

@@ -5,8 +5,7 @@
 // once, naming the file, when the user asks for it.
 #include "dbwindow_fixture.h"
 #include "controls/grid/cellpaint.h"
-#include "platform/gdi/emf.h"
-#include "platform/gdi/emf_format.h"
+#include "drawn_texts.h"
 
 namespace kvdata::dbwin {
 
@@ -36,28 +35,15 @@ void PressBar(w::HWND editor, const std::string& bitmap) { w::headless::ClickWin
 // The texts the grid draws in a paint of its whole window (its headings and its rows' cells, trimmed), read
 // back from a recorded page it paints on.
 std::vector<std::string> DrawnTexts(kv::controls::TCBrowse& b) {
-  namespace gdi = kv::gdi;
-  gdi::HDC emf = gdi::CreateEnhMetaFile({}, "");
-  b.hDC = emf;
-  b.Paint();
-  b.hDC = {};
-  gdi::HENHMETAFILE page = gdi::CloseEnhMetaFile(emf);
   std::vector<std::string> out;
-  const auto parsed = gdi::EnhMetaFileOf(page);
-  if (!parsed) return out;
-  const auto& bytes = parsed->bytes;
-  auto u32 = [&](std::size_t at) {
-    return static_cast<std::uint32_t>(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | bytes[at + 3] << 24);
-  };
-  for (const auto& rec : parsed->records) {
-    if (rec.type != gdi::emf::EMR_EXTTEXTOUTW) continue;
-    const std::uint32_t n = u32(rec.at + 44), off = u32(rec.at + 48);
-    std::string t;
-    for (std::uint32_t i = 0; i < n; ++i) t += static_cast<char>(bytes[rec.at + off + 2 * i]);
+  for (std::string t : kvtest::DrawnTexts([&](kv::gdi::HDC dc) {
+         b.hDC = dc;
+         b.Paint();
+         b.hDC = {};
+       })) {
     t = x::ALLTRIM(t);
     if (!t.empty()) out.push_back(t);
   }
-  gdi::DeleteEnhMetaFile(page);
   return out;
 }
 

@@ -7,6 +7,7 @@
 #include "grid_fixture.h"
 #include "platform/gdi/emf.h"
 #include "platform/gdi/emf_format.h"
+#include "drawn_texts.h"
 
 namespace kv::controls {
 namespace {
@@ -102,28 +103,7 @@ TEST_F(CellPaintTest, AKeyedBitmapShowsTheBackgroundThroughItsKeyColourOnScreenA
   gdi::DeleteObject(gdi::HGDIOBJ(bmp));
 }
 
-// The texts a painter draws, read back from a recorded page.
-std::vector<std::string> DrawnTexts(const std::function<void(gdi::HDC)>& paint) {
-  gdi::HDC emf = gdi::CreateEnhMetaFile({}, "");
-  paint(emf);
-  gdi::HENHMETAFILE page = gdi::CloseEnhMetaFile(emf);
-  std::vector<std::string> out;
-  const auto parsed = gdi::EnhMetaFileOf(page);
-  if (!parsed) return out;
-  const auto& bytes = parsed->bytes;
-  auto u32 = [&](std::size_t at) {
-    return static_cast<std::uint32_t>(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | bytes[at + 3] << 24);
-  };
-  for (const auto& rec : parsed->records) {
-    if (rec.type != gdi::emf::EMR_EXTTEXTOUTW) continue;
-    const std::uint32_t n = u32(rec.at + 44), off = u32(rec.at + 48);
-    std::string t;
-    for (std::uint32_t i = 0; i < n; ++i) t += static_cast<char>(bytes[rec.at + off + 2 * i]);
-    if (!t.empty()) out.push_back(t);
-  }
-  gdi::DeleteEnhMetaFile(page);
-  return out;
-}
+using kvtest::DrawnTexts;
 
 // A right-aligned figure wider than the room it has (its column too narrow, or the column only partly inside
 // the window) shows "#" marks, never its right-hand digits as if they were the number.
