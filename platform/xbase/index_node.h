@@ -115,6 +115,8 @@ class TNodeCache {
     seen = page + 1;
     return false;
   }
+  // Whether the order has outgrown the budget: until then every leaf a seek meets joins the cache.
+  bool Outgrown() const { return outgrown_; }
   // A leaf a seek landed on and the cache did not take (Admits): searched where it is, and held as
   // the page found last until the next such leaf (or until the cache changes).
   const TNodePtr& Pass(uint64_t page, TNodePtr n) {

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/xbase/cdx_file.h"
 #include "platform/xbase/error.h"
+#include "platform/xbase/ntx_file.h"
 
 namespace kv::xbase {
 
@@ -36,8 +38,9 @@ const TNodePtr& TTreeStore::LinkKid(uint64_t page, const TNodePtr& n, int i) {
   if (!kid) {
     if (HeaderPage(at)) ThrowIndexCorrupt(f_.Path(), at, "page loop: a page pointer leads back to a header");
     // A seek's leaf is decoded as far as the entry it lands on: one the cache does not take is searched
-    // as decoded and linked from nowhere; one it takes is decoded whole.
-    kid = probe_ ? DecodeToward(at, *probe_) : Decode(at);
+    // as decoded and linked from nowhere; one it takes is decoded whole (every page, while the order
+    // is within the budget: the cache takes them all, and a partial decode first is work thrown away).
+    kid = probe_ && cache_.Outgrown() ? DecodeToward(at, *probe_) : Decode(at);
     if (kid->children.empty() && !cache_.Admits(at)) return cache_.Pass(at, std::move(kid));
     if (kid->partial) kid = Decode(at);
     cache_.Put(at, kid);
@@ -316,6 +319,11 @@ bool TTreeStore::Down(TCursor& c, TPlace place) {
     // A page naming itself is refused here; a longer loop runs into the depth limit (both are the
     // corruption error), without a look along the whole path at every step of every seek.
     if (ch == page || c.path.size() > static_cast<size_t>(kMaxDepth)) CheckStep(c.path, ch);
+    // A child with no link is read from the file (most leaves of an order past the page budget): its
+    // lines are asked for all at once, before the look into the cache, instead of one after another
+    // as the copy and the search reach them.
+    if ((*n)->kidEpoch != kidEpoch_ || !(*n)->kids[static_cast<size_t>(i)])
+      f_.Prefetch(ch, f_.Format() == IndexFormat::Cdx ? cdx::kPageSize : ntx::kPageSize);
     n = &Kid(page, *n, i);
     page = ch;
   }
