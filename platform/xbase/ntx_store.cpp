@@ -339,6 +339,51 @@ class TNtxStore final : public TTreeStore {
     n->leaf = children[0] == 0;
     return n;
   }
+  // A seek's search of a page the cache may not keep, in its bytes: when the page is a leaf (every
+  // child 0) and a key not below the probe lies in it, only that key is put together, the node marked
+  // partial as a CDX leaf searched where it lies is (see TNode). Any other page, or one whose offsets
+  // or count are out of bounds, is decoded whole (which says where it is damaged).
+  TNodePtr DecodeToward(uint64_t page, const TProbe& q) override {
+    if (page < static_cast<uint64_t>(ntx::kPageSize) || page % ntx::kPageSize != 0 || page + ntx::kPageSize > f_.End())
+      return Decode(page);
+    page_.resize(ntx::kPageSize + 16);
+    f_.ReadInto(page, page_.data(), ntx::kPageSize);
+    const char* raw = page_.data();
+    auto le16 = [raw](size_t at) { return static_cast<uint32_t>(static_cast<uint8_t>(raw[at])) | static_cast<uint32_t>(static_cast<uint8_t>(raw[at + 1])) << 8; };
+    const int k = static_cast<int>(le16(0));
+    if (k < 1 || k > max_) return Decode(page);
+    for (int i = 0; i <= k; ++i) {
+      const uint32_t off = le16(2 + 2 * static_cast<size_t>(i));
+      if (off < 2 || off + static_cast<uint32_t>(item_) > static_cast<uint32_t>(ntx::kPageSize)) return Decode(page);
+      uint32_t child;
+      std::memcpy(&child, raw + off, 4);
+      if (child) return Decode(page);
+    }
+    const size_t kl = static_cast<size_t>(keyLen_);
+    const int sign = desc_ ? -1 : 1;
+    int lo = 0, hi = k;
+    while (lo < hi) {
+      const int mid = (lo + hi) / 2;
+      int c = KeyCmp(raw + le16(2 + 2 * static_cast<size_t>(mid)) + 8, q.bytes, q.len);
+      if (!c) c = q.longer;
+      if (c * sign < q.right) lo = mid + 1;
+      else hi = mid;
+    }
+    if (lo == k) return Decode(page);
+    auto n = cache_.Make();
+    n->keys.assign((static_cast<size_t>(lo) + 1) * kl, '\0');
+    n->recnos.assign(static_cast<size_t>(lo) + 1, 0);
+    const uint32_t off = le16(2 + 2 * static_cast<size_t>(lo));
+    std::memcpy(n->keys.data() + static_cast<size_t>(lo) * kl, raw + off + 8, kl);
+    uint32_t recno;
+    std::memcpy(&recno, raw + off + 4, 4);
+    if constexpr (std::endian::native != std::endian::little) recno = __builtin_bswap32(recno);
+    n->recnos[static_cast<size_t>(lo)] = recno;
+    n->leaf = true;
+    n->partial = true;
+    return n;
+  }
+
   // The page to change: the cached copy is changed in place and stored at once.
   TNodePtr Mutable(uint64_t page) { return Get(page); }
 
