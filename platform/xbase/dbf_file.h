@@ -77,12 +77,6 @@ class TFileView {
   bool Read(uint64_t off, void* out, size_t n) const;
   // Whether the n bytes at off equal `bytes`: 1 equal, 0 different, -1 unreadable (as Read).
   int Same(uint64_t off, const void* bytes, size_t n) const;
-  // Asks the processor for the lines of n bytes at off ahead of a read (nothing past the view; a hint
-  // that reads nothing and cannot fault).
-  void Prefetch(uint64_t off, size_t n) const {
-    if (!base_ || off > len_ || n > len_ - off) return;
-    for (size_t at = 0; at < n; at += 64) __builtin_prefetch(base_ + off + at);
-  }
 
  private:
   const unsigned char* base_ = nullptr;

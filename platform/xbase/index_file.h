@@ -93,9 +93,6 @@ class TIndexFile {
   std::string Read(uint64_t off, size_t len);
   // The same into `out` (len bytes), for reading pages without a buffer of their own.
   void ReadInto(uint64_t off, char* out, size_t len);
-  // The bytes a ReadInto of the same span will copy are asked for from memory now (a hint: nothing is
-  // read, checked or locked).
-  void Prefetch(uint64_t off, size_t len) const { pages_.Prefetch(off, len); }
   // The same for a long span into `out` (its room reused), in one read of the file with the pending
   // pages laid over it: a walk through a whole order reads ahead instead of a page at a time.
   void ReadSpan(uint64_t off, size_t len, std::string& out);

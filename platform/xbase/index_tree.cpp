@@ -4,9 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/xbase/cdx_file.h"
 #include "platform/xbase/error.h"
-#include "platform/xbase/ntx_file.h"
 
 namespace kv::xbase {
 
@@ -319,11 +317,6 @@ bool TTreeStore::Down(TCursor& c, TPlace place) {
     // A page naming itself is refused here; a longer loop runs into the depth limit (both are the
     // corruption error), without a look along the whole path at every step of every seek.
     if (ch == page || c.path.size() > static_cast<size_t>(kMaxDepth)) CheckStep(c.path, ch);
-    // A child with no link is read from the file (most leaves of an order past the page budget): its
-    // lines are asked for all at once, before the look into the cache, instead of one after another
-    // as the copy and the search reach them.
-    if ((*n)->kidEpoch != kidEpoch_ || !(*n)->kids[static_cast<size_t>(i)])
-      f_.Prefetch(ch, f_.Format() == IndexFormat::Cdx ? cdx::kPageSize : ntx::kPageSize);
     n = &Kid(page, *n, i);
     page = ch;
   }
