@@ -184,9 +184,8 @@ TEST_F(KorvexGraphsX, EveryGraphsItemEndsInAChartOrAMessage) {
       answering_ = "Chart File 선택";
       WaitShown(answering_, "no file chooser");
       ASSERT_TRUE(WaitFor([&] { return kvx::OnScreen(answering_); }, 5000));
-      TypeTo(answering_, file.string());
-      Shell("xdotool search --onlyvisible --name '" + answering_ + "' windowfocus --sync key Return 2>/dev/null");
-      ASSERT_TRUE(WaitFor([&] { return !Shown(answering_); }, kLong)) << "the chooser stayed";
+      ASSERT_TRUE(kvx::OpenInChooser(korvex_, answering_, file.string(), [&] { return !Shown(answering_); }, kLong))
+          << "the chooser stayed";
     };
   };
   const auto all = [&] { Variables("Right Return"); };

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -194,6 +195,29 @@ inline bool OnScreen(const std::string& title) {
     std::sscanf(ext.c_str() + eq + 1, " %d, %d, %d, %d", &left, &right, &top, &bottom);
   const int x = g["Absolute upper-left X"], y = g["Absolute upper-left Y"];
   return g.count("Width") && x - left >= 0 && y - top >= 0 && x + g["Width"] + right <= sw && y + g["Height"] + bottom <= sh;
+}
+
+// Opening `path` (a whole path) through the desktop's file chooser named `title`, until `done` holds (at most
+// ms milliseconds). A "/" typed into the chooser's file list brings up its location entry only after a moment,
+// and a key typed meanwhile is lost ("/mp/..." for "/tmp/..."): the entry is called up first (Ctrl+L), and the
+// path typed over whatever it holds; the chooser still there a while after Enter is given the path again.
+// Every key goes to the chooser's own window, never to the window behind it once it has closed.
+inline bool OpenInChooser(pid_t pid, const std::string& title, const std::string& path, const std::function<bool()>& done,
+                          int ms = 60000) {
+  const std::string chooser = "xdotool search --onlyvisible --name '" + title + "' windowfocus --sync ";
+  const auto start = std::chrono::steady_clock::now();
+  const auto left = [&] {
+    return ms - static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+  };
+  while (left() > 0) {
+    if (done()) return true;
+    Shell(chooser + "key ctrl+l 2>/dev/null");
+    WaitIdle(pid, left() > 0 ? left() : 1);
+    Shell(chooser + "key ctrl+a type --delay 60 '" + path + "' 2>/dev/null");
+    WaitIdle(pid, left() > 0 ? left() : 1);
+    if (EnterInChooser(title, done, std::min(left() > 0 ? left() : 1, 15000))) return true;
+  }
+  return done();
 }
 
 // Saving through the desktop's file chooser named `title`: once it is up (and wholly on the screen), the
