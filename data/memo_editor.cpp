@@ -1,6 +1,7 @@
 // The memo editor, its tool bar, the text-file import and the memo's pages.
 #include "data/memo_editor.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <utility>
@@ -38,6 +39,18 @@ std::string CrLfLines(const std::string& s) {
     out += s[i];
   }
   return out;
+}
+
+// What the edit is given of a memo. The edit's text ends at its first NUL byte, so a NUL inside the memo's
+// text would hide all that follows it, and an edit saved would drop that text unseen: such a NUL is shown
+// as a blank, as the text exports write it. The NULs that pad the memo's end (as some writers leave a
+// block) are no part of its text and are not shown.
+std::string ShownText(std::string s) {
+  size_t end = s.size();
+  while (end > 0 && s[end - 1] == '\0') --end;
+  s.resize(end);
+  std::replace(s.begin(), s.end(), '\0', ' ');
+  return CrLfLines(s);
 }
 
 TMemoPrinter& Printer() {
@@ -102,9 +115,9 @@ bool MEMOEDITOR(std::string& cText, std::string_view cTitle, w::HWND hOwner) {
     w::HWND edit = w::GetDlgItem(h, 101);
     const w::HFONT f = SMALLDIALOGFONT() ? SMALLDIALOGFONT() : font->hFont;
     w::SendMessage(edit, w::WM_SETFONT, static_cast<w::WPARAM>(f.Number()), 1);
-    w::SetWindowText(edit, CrLfLines(copy));
-    // What the user sees is what an edit is measured against: a memo padded with NUL bytes (or otherwise
-    // holding what the edit does not show) is not changed by being looked at.
+    w::SetWindowText(edit, ShownText(copy));
+    // What the user sees is what an edit is measured against: a memo holding NUL bytes, line feeds without
+    // their CR or padding is not changed by being looked at; saved, it holds what the user saw.
     shown = w::GetWindowText(edit);
     // The bar: buttons of 28 x 28 pixels from the left, 8 pixels more before each group.
     int x = 2;

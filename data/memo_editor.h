@@ -20,6 +20,8 @@ namespace kv::data {
 bool EDITMEMO(std::string& cMemo, std::string_view cFieldName, kv::win::HWND hOwner, kv::win::POINT ptMenu);
 
 // The editor dialog on a copy of cText, in KV_FONT(9, "굴림체"), not centred; the text opens at its start.
+// A NUL byte inside the text shows as a blank (the NULs padding its end not at all); closed without an edit
+// the text is left as it was, NULs and all.
 // Saving (the bar's Save) writes the copy back and answers true; the bar's Discard leaves without it.
 // Closing otherwise (Esc, the close box) with the text changed asks MEMOCLOSEASK first: Yes saves, No
 // discards, Cancel keeps the editor open. hOwner is the window the memo was opened from: its top-level

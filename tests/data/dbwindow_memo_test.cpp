@@ -1,6 +1,6 @@
 // Memo cells of the database window as the user meets them: a memo only looked at leaves its files byte for
-// byte as they were, whatever its block holds after the text; a saved memo goes to the record it was
-// opened on, and the table's window takes no clicks or keys while the editor is up; a memo the file can
+// byte as they were, whatever its block holds after the text; a NUL inside a memo's text shows as a blank
+// and is stored so only when an edit is saved; a saved memo goes to the record it was opened on, and the table's window takes no clicks or keys while the editor is up; a memo the file can
 // not give (a pointer past its end or into its header) is drawn as a failed cell among the others and said
 // once, naming the file, when the user asks for it.
 #include "dbwindow_fixture.h"
@@ -71,9 +71,9 @@ void PadLastDbtMemo(const std::string& memo) {
   WriteAll(memo, dbt);
 }
 
-void MakeDbase4WithPaddedMemo(const std::string& dbf, const std::string& memo) {
-  // dBASE IV: the table's version byte 0x8B and each block opening with FF FF 08 00 and its length (8 + the
-  // text), the last one counting 20 NUL bytes after its text. The header keeps its pair mark.
+// dBASE IV: the table's version byte 0x8B and each block opening with FF FF 08 00 and its length (8 + the
+// text); the last record's memo (Cy's) holds cyText. The header keeps its pair mark.
+void MakeDbase4Memos(const std::string& dbf, const std::string& memo, const std::string& cyText) {
   std::string table = ReadAll(dbf);
   table[0] = static_cast<char>(0x8B);
   WriteAll(dbf, table);
@@ -81,8 +81,7 @@ void MakeDbase4WithPaddedMemo(const std::string& dbf, const std::string& memo) {
   std::fill(dbt.begin() + 4, dbt.begin() + 8, '\0');
   dbt[20] = 0x00, dbt[21] = 0x02;  // blocks of 512
   for (const auto& [name, age] : kFive) {
-    std::string text = "memo " + name;
-    if (name == "Cy") text.append(20, '\0');
+    const std::string text = name == "Cy" ? cyText : "memo " + name;
     const auto len = static_cast<uint32_t>(text.size() + 8);
     std::string block = std::string("\xff\xff\x08\x00", 4);
     for (int i = 0; i < 4; ++i) block += static_cast<char>(len >> (8 * i) & 0xFF);
@@ -91,6 +90,11 @@ void MakeDbase4WithPaddedMemo(const std::string& dbf, const std::string& memo) {
     dbt += block;
   }
   WriteAll(memo, dbt);
+}
+
+// The last memo counting 20 NUL bytes after its text.
+void MakeDbase4WithPaddedMemo(const std::string& dbf, const std::string& memo) {
+  MakeDbase4Memos(dbf, memo, "memo Cy" + std::string(20, '\0'));
 }
 
 void PadLastFptMemo(const std::string& memo) {
@@ -190,6 +194,128 @@ TEST_F(DbWindowDialogs, AMemoOnlyLookedAtIsNeverWritten) {
       Close(o);
       EXPECT_TRUE(ReadAll(path) == dbfBefore) << "the table is as it was";
       EXPECT_TRUE(ReadAll(memo) == memoBefore) << "the memo file is as it was";
+    }
+  }
+}
+
+// A NUL byte inside a memo's text, in each kind of memo file: the editor shows it as a blank with all the
+// text after it, from the grid and from the record window. Only looked at, neither file changes; an edit
+// saved stores what the user saw and typed, the NUL as the blank they saw, and keeps the text after it.
+TEST_F(DbWindowDialogs, AMemoWithANulInsideShowsWholeAndOnlyASavedEditChangesIt) {
+  const struct {
+    const char* what;
+    std::string memo, shown;
+  } texts[] = {
+      {"one NUL in the middle", std::string("Mokpo\0Yeosu", 11), "Mokpo Yeosu"},
+      {"two NULs in the middle", std::string("Mokpo\0\0Yeosu", 12), "Mokpo  Yeosu"},
+      {"a NUL at the start", std::string("\0Mokpo", 6), " Mokpo"},
+  };
+  // The last record's memo (Cy's) made to hold the text.
+  const auto putCy = [](const char* driver) {
+    return [driver](const std::string& dbf, const std::string&, const std::string& text) {
+      x::TWorkAreas areas;
+      areas.Use(dbf, "NUL", false, false, false, driver);
+      areas.Current()->GoTo(5);
+      areas.Current()->FieldPutByName("NOTE", Value::Char(text));
+      areas.CloseAll();
+    };
+  };
+  const struct {
+    const char* what;
+    const char* driver;
+    const char* table;
+    const char* memo;
+    std::function<void(const std::string& dbf, const std::string& memo, const std::string& text)> put;
+  } files[] = {
+      {"FoxPro", "DBFCDX", "NF.DBF", "NF.FPT", putCy("DBFCDX")},
+      {"dBASE III", "DBFNTX", "N3.DBF", "N3.DBT", putCy("DBFNTX")},
+      {"dBASE IV", "DBFNTX", "N4.DBF", "N4.DBT", MakeDbase4Memos},
+  };
+  // In the editor: closed by Esc, or "!" typed at the end of the text and the bar's Save. It gives the text
+  // the editor showed.
+  const auto inEditor = [](bool edit, std::string& shown) {
+    return [edit, &shown](w::HWND d) {
+      w::HWND e = w::GetDlgItem(d, 101);
+      shown = w::GetWindowText(e);
+      if (!edit) {
+        w::headless::PressKey(w::VK_ESCAPE);
+        return;
+      }
+      w::SetFocus(e);
+      const auto end = static_cast<w::WPARAM>(shown.size());
+      w::SendMessage(e, w::EM_SETSEL, end, static_cast<w::LPARAM>(end));
+      w::headless::TypeChars("!");
+      PressBar(d, "B16_Save");
+    };
+  };
+  const struct {
+    const char* what;
+    std::function<std::string(TDBFOpen&, bool edit)> open;
+  } routes[] = {
+      {"the grid",
+       [&](TDBFOpen& o, bool edit) {
+         std::string shown;
+         OnMemoEditor(inEditor(edit, shown));
+         o.oFriend->EditFld(3);
+         return shown;
+       }},
+      {"the record window",
+       [&](TDBFOpen& o, bool edit) {
+         std::string shown;
+         OnMemoEditor(inEditor(edit, shown), "NOTE");
+         std::function<void(TRecordEdit&)> step = [&](TRecordEdit& r) {
+           r.EditRow(3);
+           if (edit) r.Save(false);
+           else w::SendMessage(r.oWnd->hWnd, w::WM_SYSCOMMAND, w::SC_CLOSE, 0);
+         };
+         OnRecordWindow(step);
+         EditRec(o);
+         EXPECT_FALSE(step) << "the record window came up";
+         return shown;
+       }},
+      // The grid's own cell dialog, which hands a memo value to the memo editor and writes what it saved.
+      {"the memo cell's dialog",
+       [&](TDBFOpen& o, bool edit) {
+         std::string shown;
+         kv::controls::TCBrowse::SetMemoEditor(
+             [](std::string& cText, const std::string& cTitle, w::HWND hOwner) { return MEMOEDITOR(cText, cTitle, hOwner); });
+         OnMemoEditor(inEditor(edit, shown), "Editing: NOTE");
+         const auto b = o.Brw();
+         Value v = Value::Memo(x::WorkAreas().ByAlias(o.cAlias)->FieldGet(3).Str());
+         if (b->lEditCol(3, v)) b->PutCell(3, v);
+         kv::controls::TCBrowse::SetMemoEditor(nullptr);
+         return shown;
+       }},
+  };
+  for (const auto& f : files) {
+    for (const auto& t : texts) {
+      for (const auto& route : routes) {
+        SCOPED_TRACE(std::string(f.what) + ", " + t.what + ", " + route.what);
+        const std::string path = dir / f.table, memo = dir / f.memo;
+        for (const char* ext : {".DBF", ".DBT", ".FPT", ".CDX"})
+          std::filesystem::remove(dir / (std::string(f.table, 2) + ext));
+        MakeTable(path, f.driver, kFive);
+        f.put(path, memo, t.memo);
+        ASSERT_EQ(ReadBack(path, f.driver)[4], "Cy|30|" + t.memo) << "the memo file holds the NUL";
+        const std::string dbfBefore = ReadAll(path), memoBefore = ReadAll(memo);
+        w::script::ResetMessageBoxes();
+        auto o = Open(path);
+        ASSERT_TRUE(o && o->oDbfWnd);
+        x::WorkAreas().ByAlias(o->cAlias)->GoTo(5);
+        EXPECT_EQ(route.open(*o, false), t.shown);
+        w::headless::RunUntilIdle();
+        w::headless::ClearIdleScripts();
+        EXPECT_EQ(Boxes(), std::vector<std::string>{}) << "nothing was changed, so nothing is asked";
+        EXPECT_TRUE(ReadAll(path) == dbfBefore) << "the table is as it was";
+        EXPECT_TRUE(ReadAll(memo) == memoBefore) << "the memo file is as it was";
+        x::WorkAreas().ByAlias(o->cAlias)->GoTo(5);
+        EXPECT_EQ(route.open(*o, true), t.shown);
+        w::headless::RunUntilIdle();
+        w::headless::ClearIdleScripts();
+        EXPECT_EQ(Boxes(), std::vector<std::string>{});
+        Close(o);
+        EXPECT_EQ(ReadBack(path, f.driver)[4], "Cy|30|" + t.shown + "!");
+      }
     }
   }
 }

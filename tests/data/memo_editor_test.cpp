@@ -185,6 +185,61 @@ TEST_F(MemoEditor, TheTitleSpeaksTheProgramsLanguage) {
   kv::shell::NOW_LANG = kv::shell::kLangEnglish;
 }
 
+// A NUL byte inside a memo's text (other writers store such memos) is shown as a blank with all the text
+// after it: a user who edits what they see and saves keeps that text. Only looked at, the memo is given
+// back byte for byte; the NULs that pad its end are not shown.
+TEST_F(MemoEditor, ANulInsideTheTextShowsAsABlankAndOnlyASavedEditChangesIt) {
+  const struct {
+    const char* what;
+    std::string memo, shown;
+  } cases[] = {
+      {"one NUL in the middle", std::string("Mokpo\0Yeosu", 11), "Mokpo Yeosu"},
+      {"two NULs in the middle", std::string("Mokpo\0\0Yeosu", 12), "Mokpo  Yeosu"},
+      {"a NUL at the start", std::string("\0Mokpo", 6), " Mokpo"},
+      {"a NUL between lines, padding after", std::string("Mokpo\r\n\0Yeosu\0\0\0", 16), "Mokpo\r\n Yeosu"},
+  };
+  // Typed at the end of the text, as a user adds a line to what they see.
+  const Step typeAtEnd = [](w::HWND dlg) {
+    w::HWND e = w::GetDlgItem(dlg, 101);
+    w::SetFocus(e);
+    const auto end = static_cast<w::WPARAM>(w::GetWindowText(e).size());
+    w::SendMessage(e, w::EM_SETSEL, end, static_cast<w::LPARAM>(end));
+    w::headless::TypeChars("!");
+    return true;
+  };
+  const struct {
+    const char* what;
+    std::vector<Step> steps;
+    std::vector<int> answers;
+    bool saved;
+    std::size_t asked;
+  } ways[] = {
+      {"closed with Esc", {Key(w::VK_ESCAPE)}, {}, false, 0},
+      {"the bar's Exit", {Bar("M_Exit")}, {}, false, 0},
+      {"the close box", {[](w::HWND d) { return w::SendMessage(d, w::WM_SYSCOMMAND, w::SC_CLOSE, 0), true; }}, {}, false, 0},
+      {"edited, the bar's Save", {typeAtEnd, Bar("B16_Save")}, {}, true, 0},
+      {"edited, Esc and Yes", {typeAtEnd, Key(w::VK_ESCAPE)}, {w::IDYES}, true, 1},
+      {"edited, Esc and No", {typeAtEnd, Key(w::VK_ESCAPE)}, {w::IDNO}, false, 1},
+  };
+  for (const auto& c : cases) {
+    for (const auto& way : ways) {
+      SCOPED_TRACE(std::string(c.what) + ", " + way.what);
+      std::string shown = "<none>";
+      std::vector<Step> steps = {Look([&](w::HWND d) { shown = Text(d, 101); })};
+      steps.insert(steps.end(), way.steps.begin(), way.steps.end());
+      w::script::ResetMessageBoxes();
+      for (int a : way.answers) w::script::AnswerMessageBox(a);
+      Script(steps);
+      std::string memo = c.memo;
+      EXPECT_EQ(MEMOEDITOR(memo, "Memo Field : NOTE"), way.saved);
+      EXPECT_TRUE(Done());
+      EXPECT_EQ(shown, c.shown);
+      EXPECT_EQ(memo, way.saved ? c.shown + "!" : c.memo) << "only a saved edit changes the memo, to what was shown";
+      EXPECT_EQ(w::script::TakeMessageBoxes().size(), way.asked);
+    }
+  }
+}
+
 TEST_F(MemoEditor, PrintedPagesStartFiveLinesDownAndWrapAtEightyColumns) {
   std::string text;
   for (int i = 1; i <= 200; ++i) text += "line " + std::to_string(i) + "\r\n";
