@@ -6,6 +6,7 @@
 #include "common/globals.h"
 #include "common/lang.h"
 #include "common/reason_text.h"
+#include "platform/xbase/index_key.h"
 
 namespace kv::shell {
 
@@ -121,27 +122,105 @@ const TReasonBook& DamageDetails() {
   return book;
 }
 
+// What the runtime found wrong in a damaged index file (the finding it keeps beside "Corruption detected on
+// auto-open index file"), and its Korean.
+const TReasonBook& IndexDamageDetails() {
+  static const TReasonBook book = {
+      {R"(file shorter than its header)", "파일이 헤더보다 짧습니다"},
+      {R"(not a compound compact index)", "복합 인덱스(CDX) 파일이 아닙니다"},
+      {R"(neither an NTX nor a CDX index)", "NTX 인덱스도 CDX 인덱스도 아닙니다"},
+      {R"(bad NTX signature)", "NTX 인덱스의 표시가 잘못되었습니다"},
+      {R"(bad tag directory key length)", "태그 목록의 키 길이가 잘못되었습니다"},
+      {R"(unsupported page length)", "지원하지 않는 페이지 길이입니다"},
+      {R"(bad key length)", "키 길이가 잘못되었습니다"},
+      {R"(no key expression)", "키 표현식이 없습니다"},
+      {R"(expression outside the pool)", "표현식이 표현식 영역 밖에 있습니다"},
+      {R"(key size disagrees with the item size)", "키 크기가 항목 크기와 맞지 않습니다"},
+      {R"(page capacity does not fit a page)", "페이지에 들어갈 항목 수가 페이지 크기에 맞지 않습니다"},
+      {R"(key decimals beyond the key size)", "키의 소수 자릿수가 키 크기를 넘습니다"},
+      {R"(key length does not fit the key type of tag (.+))", "{1} 태그의 키 길이가 키의 형에 맞지 않습니다"},
+      {R"(tag directory too long)", "태그 목록이 너무 깁니다"},
+      {R"(tag header pointer out of range)", "태그 헤더 위치가 파일의 범위를 벗어났습니다"},
+      {R"(tag header beyond the end of the file)", "태그 헤더가 파일의 끝을 넘습니다"},
+      {R"(tag header listed twice)", "같은 태그 헤더가 두 번 들어 있습니다"},
+      {R"(node pointer out of range)", "노드 위치가 파일의 범위를 벗어났습니다"},
+      {R"(page pointer out of range)", "페이지 위치가 파일의 범위를 벗어났습니다"},
+      {R"(page beyond the end of the file)", "페이지가 파일의 끝을 넘습니다"},
+      {R"(index tree too deep)", "인덱스 트리가 너무 깊습니다"},
+      {R"(node reached twice \(a cycle\))", "같은 노드에 두 번 이릅니다 (순환)"},
+      {R"(page reached twice \(a cycle\))", "같은 페이지에 두 번 이릅니다 (순환)"},
+      {R"(page loop: a page pointer leads back to a header)", "페이지 순환: 페이지 위치가 헤더로 되돌아갑니다"},
+      {R"(page loop: the order's root is a header)", "페이지 순환: 순서의 루트가 헤더입니다"},
+      {R"(page loop: a page points back to one above it)", "페이지 순환: 페이지가 그 위의 페이지를 가리킵니다"},
+      {R"(the chain of leaves runs in a loop)", "잎 페이지의 연결이 순환합니다"},
+      {R"(the chain of leaves reaches an interior node)", "잎 페이지의 연결이 내부 노드에 이릅니다"},
+      {R"(empty interior node)", "키가 없는 내부 노드가 있습니다"},
+      {R"(more keys than a node holds)", "노드에 들어갈 수 있는 것보다 키가 많습니다"},
+      {R"(more keys than a leaf holds)", "잎 페이지에 들어갈 수 있는 것보다 키가 많습니다"},
+      {R"(more keys than a page holds)", "페이지에 들어갈 수 있는 것보다 키가 많습니다"},
+      {R"(bad leaf bit widths)", "잎 페이지의 비트 폭이 잘못되었습니다"},
+      {R"(key longer than the tag's key length)", "키가 태그의 키 길이보다 깁니다"},
+      {R"(key bytes overlap the entry array)", "키 바이트가 항목 배열과 겹칩니다"},
+      {R"(item offset outside the page)", "항목 위치가 페이지 밖에 있습니다"},
+      {R"(a page's entries do not fit it)", "페이지의 항목이 페이지에 다 들어가지 않습니다"},
+      {R"(the free list names a page in use)", "빈 페이지 목록에 쓰이고 있는 페이지가 있습니다"},
+      {R"(record number (\d+) beyond the table)", "{1}번 레코드가 테이블에 없습니다"},
+      {R"(keys of records beyond the end of the table)", "테이블에 없는 레코드의 키가 있습니다"},
+      {R"(key count differs from the table's records)", "키의 수가 테이블의 레코드 수와 다릅니다"},
+      {R"(the index was being changed when its writer stopped)", "인덱스를 고치던 프로그램이 도중에 멈췄습니다"},
+      {R"(the index was made while other users had its table open)",
+       "다른 사용자가 테이블을 열고 있는 동안 만들어진 인덱스입니다"},
+  };
+  return book;
+}
+
+// The Korean of a finding "what (byte n)": the book's sentence and the byte; empty when the book does not
+// know it (the Details line gives the runtime's own words).
+std::string SayFinding(const TReasonBook& book, const std::string& what, const std::string& byte) {
+  const std::string korean = book.Korean(what);
+  if (korean == what) return {};
+  return korean + " (" + CP949TEXT("바이트 ") + byte + ")";
+}
+
+bool IsIndexFinding(const kv::xbase::KvError& e) {
+  return e.description == kv::xbase::kIndexCorruptText && !e.operation.empty();
+}
+
 }  // namespace
 
 std::string TABLEREASON(const std::string& cDescription) {
   if (NOW_LANG == kLangEnglish) return cDescription;
   static const std::regex damage(R"(Corruption detected: (.+) \(byte (\d+)\))");
+  static const std::regex indexDamage(std::string(kv::xbase::kIndexCorruptText) + R"(: (.+) \(byte (\d+)\))");
   std::smatch m;
   if (std::regex_match(cDescription, m, damage)) {
     // A detail the book does not know stays out: the Details line gives the runtime's own words.
-    const std::string what = m[1].str();
-    const std::string korean = DamageDetails().Korean(what);
-    std::string s = CP949TEXT("파일이 손상되었습니다");
-    if (korean != what) s += ": " + korean;
-    return s + " (" + CP949TEXT("바이트 ") + m[2].str() + ")";
+    const std::string finding = SayFinding(DamageDetails(), m[1].str(), m[2].str());
+    if (finding.empty()) return CP949TEXT("파일이 손상되었습니다") + " (" + CP949TEXT("바이트 ") + m[2].str() + ")";
+    return CP949TEXT("파일이 손상되었습니다") + ": " + finding;
+  }
+  if (std::regex_match(cDescription, m, indexDamage)) {
+    const std::string finding = SayFinding(IndexDamageDetails(), m[1].str(), m[2].str());
+    const std::string head = TableReasons().Say(kv::xbase::kIndexCorruptText);
+    return finding.empty() ? head + " (" + CP949TEXT("바이트 ") + m[2].str() + ")" : head + ": " + finding;
   }
   return TableReasons().Say(cDescription);
+}
+
+std::string ENGINEREASON(const kv::xbase::KvError& oError) {
+  if (IsIndexFinding(oError)) return oError.description + ": " + oError.operation;
+  return oError.description;
+}
+
+std::string DETAILSUBJECT(const kv::xbase::KvError& oError) {
+  if (IsIndexFinding(oError)) return oError.operation;
+  return oError.fileName.empty() ? oError.operation : oError.fileName;
 }
 
 std::string TABLEERRORTEXT(const kv::xbase::KvError& oError) {
   std::string s = SETLANG("데이터베이스 작업을 마치지 못했습니다.", "The table operation could not be completed.");
   if (!oError.fileName.empty()) s += "\r\n" + oError.fileName;
-  if (!oError.description.empty()) s += "\r\n" + TABLEREASON(oError.description);
+  if (!oError.description.empty()) s += "\r\n" + TABLEREASON(ENGINEREASON(oError));
   return s;
 }
 

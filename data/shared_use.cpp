@@ -309,8 +309,11 @@ void DBFALERT(const x::KvError& e) {
     return true;
   };
   const w::LRESULT end = RUNDIALOG("ALERT", run);
-  // Details on request; without the resource file they are shown at once, so the error is never lost.
-  if (end == 102 || end == w::kDialogFailed)
+  // Details on request, after the box named the file. Without the resource file they are shown at once,
+  // with the file's name (there is no box to name it), so the error is never lost.
+  if (end == 102)
+    MSGERROR(e.severity, e.osCode, e.subSystem, e.subCode, e.description, kv::shell::DETAILSUBJECT(e));
+  else if (end == w::kDialogFailed)
     MSGERROR(e.severity, e.osCode, e.subSystem, e.subCode, e.description, e.fileName.empty() ? e.operation : e.fileName);
 }
 
@@ -330,7 +333,7 @@ bool ISDATADAMAGE(const x::KvError& e) { return e.genCode == x::EG_CORRUPTION ||
 
 void DAMAGEALERT(const x::KvError& e) {
   const std::string file = e.fileName.empty() ? e.operation : e.fileName;
-  Box(file + SETLANG(" 깨져서 읽을 수 없슴", " corrupted, cannot read.") + kCrLf + kv::shell::TABLEREASON(e.description), kCaption,
+  Box(file + SETLANG(" 깨져서 읽을 수 없슴", " corrupted, cannot read.") + kCrLf + kv::shell::TABLEREASON(kv::shell::ENGINEREASON(e)), kCaption,
       w::MB_OK | w::MB_ICONEXCLAMATION);
 }
 

@@ -71,7 +71,8 @@ bool ISVALIDNAME(std::string_view cFile, bool lEmptyOk = true);
 // The common database error box of a failed table operation (dialog "ALERT"): its text says that the
 // operation could not be completed, the file and the reason in the interface's language (TABLEERRORTEXT);
 // Close (1) ends it, Details (102) ends it and shows the engine's line below in an information box titled
-// "Korvex for Windows: Error description" (MSGERROR, with the error's file name, else its operation).
+// "Korvex for Windows: Error description" (MSGERROR, with the error's file name, else its operation; for a
+// damaged index what was found wrong with it, DETAILSUBJECT).
 void DBFALERT(const kv::xbase::KvError& oError);
 // The same for an error met on the file cFile.
 void DBFALERT(int severity, int osCode, std::string_view subSystem, int subCode, std::string_view description,

@@ -114,6 +114,13 @@ TEST_F(TableErrorText, ReasonsOfTheSystemAndTheIndexesAreSaidInKorean) {
       {"Invalid key length 300", "인덱스 키의 길이(300)가 잘못되었습니다"},
       {"A DBT memo cannot hold the byte 0x1A (Ctrl-Z)", "DBT 메모에는 0x1A(Ctrl-Z) 바이트를 넣을 수 없습니다"},
       {"Alias already in use: SALES", "이미 쓰이고 있는 별칭입니다: SALES"},
+      // A damaged index's whole reason: the finding in Korean with its byte, or the byte alone for a
+      // finding the book does not know.
+      {"Corruption detected on auto-open index file: record number 12 beyond the table (byte 0)",
+       "인덱스 파일이 깨졌습니다: 12번 레코드가 테이블에 없습니다 (바이트 0)"},
+      {"Corruption detected on auto-open index file: key length does not fit the key type of tag NAME (byte 0)",
+       "인덱스 파일이 깨졌습니다: NAME 태그의 키 길이가 키의 형에 맞지 않습니다 (바이트 0)"},
+      {"Corruption detected on auto-open index file: something else (byte 7)", "인덱스 파일이 깨졌습니다 (바이트 7)"},
       {"Something the book does not know", "Something the book does not know"},
   };
   for (const auto& [english, korean] : cases) {

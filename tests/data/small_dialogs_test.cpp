@@ -4,10 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
+
 #include "data/bulk_ops.h"
 #include "data/shared_use.h"
+#include "data/tableops.h"
 #include "platform/gdi/gdi.h"
 #include "platform/xbase/dbf_workarea.h"
+#include "platform/xbase/order_list.h"
 #include "platform/sys/cp949.h"
 #include "common/globals.h"
 #include "tests/data/data_test_util.h"
@@ -100,23 +105,93 @@ TEST_F(SmallDialogs, TheDatabaseErrorBoxNamesTheFileAndTheReasonInTheInterfacesL
   }
 }
 
-// A damaged memo met while the user works is said with the memo file and the damage in the interface's
-// language.
-TEST_F(SmallDialogs, ADamagedFileMetAtWorkIsSaidInTheInterfacesLanguage) {
-  kv::xbase::KvError e(kv::xbase::EG_CORRUPTION, 32001, "Corruption detected: memo pointer past the end of the memo file (byte 1024)",
-                       "read", "DBF");
-  e.fileName = "/data/M.FPT";
-  const std::pair<int, const char*> cases[] = {
-      {kv::shell::kLangEnglish,
-       "/data/M.FPT corrupted, cannot read.\r\nCorruption detected: memo pointer past the end of the memo file (byte 1024)"},
-      {1, "/data/M.FPT 깨져서 읽을 수 없슴\r\n파일이 손상되었습니다: 메모 위치가 메모 파일의 끝을 넘습니다 (바이트 1024)"},
+// A damaged index met by a table operation: the box names the index file and what was found wrong with it
+// in the interface's language, and the Details keep the engine's line with that finding (the file is in
+// the box). The fixture is a fresh index of a three-record table with one page offset made to point past
+// the end of the file: in a CDX the root of its one tag (the first four bytes of the tag's header, the
+// page after the file's header), in an NTX the root in the file's header (bytes 4 to 7).
+TEST_F(SmallDialogs, TheDatabaseErrorBoxSaysWhatIsWrongWithADamagedIndex) {
+  kvdata::TempDir dir;
+  const std::string table = dir / "NAMES.DBF";
+  struct Case {
+    std::string bag;
+    std::size_t rootAt;
+    uint32_t badRoot;
+    std::string finding, korean;
+  } cases[] = {
+      {dir / "ORD.CDX", 1024, 65536, "node pointer out of range (byte 65536)",
+       "노드 위치가 파일의 범위를 벗어났습니다 (바이트 65536)"},
+      {dir / "ORD.NTX", 4, 16384, "page pointer out of range (byte 16384)",
+       "페이지 위치가 파일의 범위를 벗어났습니다 (바이트 16384)"},
   };
-  for (const auto& [lang, want] : cases) {
-    kv::shell::NOW_LANG = lang;
-    DAMAGEALERT(e);
+  auto& areas = kv::xbase::WorkAreas();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bag);
+    kvdata::WriteAll(table, kvdata::DbfBytes({{"KNAME", 'C', 3}}, 3));
+    areas.Use(table, "NAMES", true, false, false, "DBFCDX");
+    kv::xbase::TIndexCreate spec;
+    spec.bag = c.bag;
+    spec.key = "KNAME";
+    kv::xbase::OrdCreate(*areas.Current(), spec);
+    areas.CloseAll();
+    std::string bytes = kvdata::ReadAll(c.bag);
+    ASSERT_LT(c.rootAt + 4, bytes.size());
+    uint32_t root = 0;
+    std::memcpy(&root, bytes.data() + c.rootAt, 4);
+    ASSERT_TRUE(root > 0 && root < bytes.size()) << "the root page lies in the file: " << root;
+    std::memcpy(bytes.data() + c.rootAt, &c.badRoot, 4);  // little-endian, as the files are
+    kvdata::WriteAll(c.bag, bytes);
+    ASSERT_TRUE(ops::Reopen(areas, "NAMES", table, true, "DBFCDX", c.bag).Ok());
+    const ops::TOpResult r = ops::Filter(*areas.Current(), "KNAME = \"B\"");
+    areas.CloseAll();
+    ASSERT_TRUE(r.error.has_value());
+    for (int lang : {kv::shell::kLangEnglish, 1}) {
+      kv::shell::NOW_LANG = lang;
+      const bool english = lang == kv::shell::kLangEnglish;
+      std::string shown;
+      Script({Look([&](w::HWND d) { shown = Text(d, 101); }), Press(102)});
+      DBFALERT(*r.error);
+      EXPECT_TRUE(Done());
+      EXPECT_EQ(kv::sys::Cp949ToUtf8(shown),
+                english ? "The table operation could not be completed.\r\n" + c.bag +
+                              "\r\nCorruption detected on auto-open index file: " + c.finding
+                        : "데이터베이스 작업을 마치지 못했습니다.\r\n" + c.bag + "\r\n인덱스 파일이 깨졌습니다: " + c.korean);
+      auto boxes = w::script::TakeMessageBoxes();
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(kv::sys::Cp949ToUtf8(boxes[0].text),
+                std::string(english ? "Error" : "오류") + " DBFIDX/1012  Corruption detected on auto-open index file: " + c.finding);
+    }
+  }
+}
+
+// A damaged memo or index met while the user works is said with the file and the damage in the
+// interface's language (for an index, what was found wrong with it, which the runtime keeps apart from
+// its description).
+TEST_F(SmallDialogs, ADamagedFileMetAtWorkIsSaidInTheInterfacesLanguage) {
+  kv::xbase::KvError memo(kv::xbase::EG_CORRUPTION, 32001, "Corruption detected: memo pointer past the end of the memo file (byte 1024)",
+                          "read", "DBF");
+  memo.fileName = "/data/M.FPT";
+  kv::xbase::KvError index(kv::xbase::EG_CORRUPTION, 1012, "Corruption detected on auto-open index file",
+                           "page pointer out of range (byte 16384)", "DBFIDX");
+  index.fileName = "/data/T.NTX";
+  struct Case {
+    const kv::xbase::KvError& error;
+    int lang;
+    const char* want;
+  } cases[] = {
+      {memo, kv::shell::kLangEnglish,
+       "/data/M.FPT corrupted, cannot read.\r\nCorruption detected: memo pointer past the end of the memo file (byte 1024)"},
+      {memo, 1, "/data/M.FPT 깨져서 읽을 수 없슴\r\n파일이 손상되었습니다: 메모 위치가 메모 파일의 끝을 넘습니다 (바이트 1024)"},
+      {index, kv::shell::kLangEnglish,
+       "/data/T.NTX corrupted, cannot read.\r\nCorruption detected on auto-open index file: page pointer out of range (byte 16384)"},
+      {index, 1, "/data/T.NTX 깨져서 읽을 수 없슴\r\n인덱스 파일이 깨졌습니다: 페이지 위치가 파일의 범위를 벗어났습니다 (바이트 16384)"},
+  };
+  for (const Case& c : cases) {
+    kv::shell::NOW_LANG = c.lang;
+    DAMAGEALERT(c.error);
     auto boxes = w::script::TakeMessageBoxes();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(kv::sys::Cp949ToUtf8(boxes[0].text), want);
+    EXPECT_EQ(kv::sys::Cp949ToUtf8(boxes[0].text), c.want);
   }
 }
 
