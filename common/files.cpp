@@ -17,6 +17,7 @@
 #include "platform/sys/instances.h"
 #include "platform/sys/paths.h"
 #include "common/globals.h"
+#include "common/lang.h"
 
 namespace kv::shell {
 namespace {
@@ -289,6 +290,11 @@ int SWEEPTEMPFILES() {
     }
   }
   return deleted;
+}
+
+std::string FOLDERNOTFILE(std::string_view cName, bool lTable) {
+  return std::string(cName) + (lTable ? SETLANG(" : 테이블 파일이 아니라 폴더입니다.", " is a folder, not a table file.")
+                                      : SETLANG(" : 파일이 아니라 폴더입니다.", " is a folder, not a file."));
 }
 
 }  // namespace kv::shell

@@ -83,4 +83,10 @@ const std::vector<std::string>& NAMEDTEMPFILES();
 // Deletes the file when it exists (system-text name); true when it no longer exists.
 bool KV_ERASE(std::string_view cFile);
 
+// What is said when a name given for a file to read or write is a folder, in the interface's language:
+// cName + " is a folder, not a table file." (" : 테이블 파일이 아니라 폴더입니다.") for a table, cName + " is a
+// folder, not a file." (" : 파일이 아니라 폴더입니다.") for any other file. Every command that takes a file
+// name says it so, rather than that the file is not there.
+std::string FOLDERNOTFILE(std::string_view cName, bool lTable);
+
 }  // namespace kv::shell

@@ -57,11 +57,11 @@ kv::xbase::TScope BulkScope(int nWord, int64_t nCount, const std::string& cFor, 
 kv::xbase::TTextOptions BulkKind(int nKind, const std::string& cDelim);
 
 // Folder and name as the dialogs give them, joined; checked as the append dialog checks its source
-// (path, name, existence, not the table itself, the structure of a DBF source: same count, types,
-// lengths and decimals by position).
+// (path, name, existence, not a folder, not the table itself, the structure of a DBF source: same count,
+// types, lengths and decimals by position).
 TBulkResult CheckAppendSource(kv::xbase::TWorkArea& wa, const std::string& cFolder, const std::string& cName, int nKind);
-// The same for a copy target (the folder must exist; not the table itself; not a table open in a work
-// area). *pExists tells whether the target is there already (the dialog then asks before going on).
+// The same for a copy target (the folder must exist; not a folder itself; not the table itself; not a
+// table open in a work area). *pExists tells whether the target is there already (the dialog then asks before going on).
 TBulkResult CheckCopyTarget(kv::xbase::TWorkArea& wa, const std::string& cFolder, const std::string& cName,
                             bool* pExists = nullptr);
 std::string JoinPath(const std::string& cFolder, const std::string& cName);

@@ -636,7 +636,7 @@ TNext AskTableFile(std::string& cFile) {
 // folder named like a table says so.
 TNext CheckTableFile(const std::string& cFile, bool lFromList) {
   if (kv::sys::IsDirectory(kv::sys::NativeName(cFile))) {
-    Box(cFile + SETLANG(" : 테이블 파일이 아니라 폴더입니다.", " is a folder, not a table file."),
+    Box(kv::shell::FOLDERNOTFILE(cFile, true),
         SETLANG("파일 열기 오류", "Open file error"), w::MB_OK | w::MB_ICONEXCLAMATION);
     return TNext::Empty;
   }

@@ -1035,6 +1035,11 @@ TImportResult EXCEL2DBF(const std::string& cWorkbookIn, const std::string& cTarg
   TImportResult r;
   std::string cWorkbook = cWorkbookIn;
   if (kv::sys::BaseName(cWorkbook).find('.') == std::string::npos) cWorkbook += ".xls";
+  if (kv::sys::IsDirectory(kv::sys::NativeName(cWorkbook))) {
+    r.cMessage = kv::shell::FOLDERNOTFILE(cWorkbook, false);
+    r.cCaption = "Excel";
+    return r;
+  }
   if (kv::shell::FILESIZE(cWorkbook) <= 0) {
     r.cMessage = kv::shell::SETLANG("Excel File 사용에 문제가 있습니다.", "Excel file is not valid.");
     r.cCaption = "Excel";

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -225,6 +226,40 @@ TEST_F(BulkOps, AppendSourceAndCopyTargetChecksSayWhatIsWrong) {
   areas.Use(dir / "OTHER.DBF", "OTHER", true, true);
   x::WorkAreas().Use(dir / "OTHER.DBF", "OTHER", true, true);
   EXPECT_EQ(kv::sys::Cp949ToUtf8(ops::CheckCopyTarget(wa, d, "OTHER.DBF").cMsg), "You can not specify the current database");
+}
+
+// A folder given where the source or the target file goes (a folder named like a table, or like a text file)
+// is said to be a folder, in the interface's language: not "File not found" for a source that is there, nor
+// a target offered for overwriting.
+TEST_F(BulkOps, AFolderGivenAsTheSourceOrTheTargetIsSaidToBeAFolder) {
+  x::TWorkArea& wa = Ten();
+  const std::string d = dir.Path();
+  std::filesystem::create_directory(dir / "SRC.DBF");
+  std::filesystem::create_directory(dir / "SRC.TXT");
+  const std::string table = "SRC.DBF is a folder, not a table file.", file = "SRC.TXT is a folder, not a file.";
+  const std::string tableKo = "SRC.DBF : 테이블 파일이 아니라 폴더입니다.", fileKo = "SRC.TXT : 파일이 아니라 폴더입니다.";
+  struct Case {
+    const char* what;
+    std::function<ops::TBulkResult()> check;
+    std::string english, korean;
+  } cases[] = {
+      {"append from a DBF", [&] { return ops::CheckAppendSource(wa, d, "SRC.DBF", 1); }, table, tableKo},
+      {"append from SDF", [&] { return ops::CheckAppendSource(wa, d, "SRC.TXT", 2); }, file, fileKo},
+      {"append from delimited", [&] { return ops::CheckAppendSource(wa, d + "/", "SRC.TXT", 3); }, file, fileKo},
+      {"copy to a DBF", [&] { return ops::CheckCopyTarget(wa, d, "SRC.DBF"); }, table, tableKo},
+      {"copy to SDF", [&] { return ops::CheckCopyTarget(wa, d, "SRC.TXT"); }, file, fileKo},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int lang : {kv::shell::kLangEnglish, kv::shell::kLangKorean}) {
+      kv::shell::NOW_LANG = lang;
+      const ops::TBulkResult r = c.check();
+      EXPECT_EQ(r.status, TBulkStatus::Refused);
+      EXPECT_EQ(r.nFocus, 107) << "the name's entry";
+      EXPECT_EQ(kv::sys::Cp949ToUtf8(r.cMsg), lang == kv::shell::kLangEnglish ? c.english : c.korean);
+    }
+  }
+  kv::shell::NOW_LANG = kv::shell::kLangEnglish;
 }
 
 // REPLACE over the whole table reaches the records the filter, SET DELETED and FOR let through, and no

@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "common/files.h"
+#include "common/globals.h"
 #include "data/transfer/import.h"
 #include "platform/ole/xl_book.h"
 #include "platform/ole/xl_server.h"
+#include "platform/sys/cp949.h"
 #include "platform/sys/paths.h"
 #include "platform/xbase/dbf_table.h"
 #include "platform/xbase/dbf_workarea.h"
@@ -239,6 +241,21 @@ TEST_F(SheetImport, NoTextOfTheSheetIsWritten) {
   for (const auto& e : fs::directory_iterator(dir_.Path())) left.push_back(e.path().filename().string());
   std::sort(left.begin(), left.end());
   EXPECT_EQ(left, (std::vector<std::string>{"b.dbf", "b.xls"}));
+}
+
+// A folder given as the workbook (named like one) is said to be a folder, not a workbook that is missing or
+// empty; no table is made.
+TEST_F(SheetImport, AFolderGivenAsTheWorkbookIsSaidToBeAFolder) {
+  fs::create_directory(dir_ / "BOOK.XLS");
+  for (int lang : {kv::shell::kLangEnglish, kv::shell::kLangKorean}) {
+    kv::shell::NOW_LANG = lang;
+    const kv::data::TImportResult r = kv::data::EXCEL2DBF(dir_ / "BOOK.XLS", dir_ / "book.dbf");
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(kv::sys::Cp949ToUtf8(r.cMessage), dir_ / "BOOK.XLS" + (lang == kv::shell::kLangEnglish ? " is a folder, not a file."
+                                                                                                    : " : 파일이 아니라 폴더입니다."));
+  }
+  kv::shell::NOW_LANG = kv::shell::kLangEnglish;
+  EXPECT_FALSE(fs::exists(dir_ / "book.dbf"));
 }
 
 }  // namespace

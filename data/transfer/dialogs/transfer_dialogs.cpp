@@ -400,6 +400,10 @@ std::string TEXT2DBF(const std::string& cStartFolder) {
     }
     if (id != 1) return false;
     const std::string file = Trim(dlg.Text(110));
+    if (!file.empty() && kv::sys::IsDirectory(kv::sys::NativeName(file))) {
+      Alert(kv::shell::FOLDERNOTFILE(file, false), "File Import");
+      return true;
+    }
     if (file.empty() || !kv::sys::FileExists(kv::sys::NativeName(file))) {
       Alert(SETLANG("파일을 열 수 없습니다.", "Import file does not exist!"), "File Import");
       return true;

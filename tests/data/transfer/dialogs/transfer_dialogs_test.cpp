@@ -186,6 +186,7 @@ TEST_F(TransferDialogs, RefusalsSayWhyAndWriteNothing) {
   x::DbCreate(D("IN.DBF"), std::vector<x::TFieldSpec>{{"K", 'C', 4, 0}});
   const std::string kept = Slurp(D("KEEP.DBF")), keptIn = Slurp(D("IN.DBF"));
   std::ofstream(D("in.csv")) << "A,B\n1,2\n";
+  fs::create_directory(D("dir.csv"));
   struct TCase {
     const char* what;
     std::function<void()> open;
@@ -212,6 +213,8 @@ TEST_F(TransferDialogs, RefusalsSayWhyAndWriteNothing) {
        {Press(104), Type(110, table_), Press(1), Press(2)}, {table_ + " already in use!"}},
       {"a missing file to import", [&] { EXPECT_EQ(kv::data::TEXT2DBF(), ""); }, {},
        {Type(110, D("none.csv")), Press(1), Press(2)}, {"Import file does not exist!"}},
+      {"a folder to import", [&] { EXPECT_EQ(kv::data::TEXT2DBF(), ""); }, {},
+       {Type(110, D("dir.csv")), Press(1), Press(2)}, {D("dir.csv") + " is a folder, not a file."}},
       {"cancelled", [&] { kv::data::DBF2TXT(self_); }, {}, {Press(2)}, {}},
   };
   for (const TCase& c : cases) {
@@ -228,6 +231,7 @@ TEST_F(TransferDialogs, RefusalsSayWhyAndWriteNothing) {
   EXPECT_EQ(Slurp(D("IN.DBF")), keptIn);
   EXPECT_FALSE(fs::exists(D("t.csv"))) << "cancelled: nothing written";
   EXPECT_FALSE(fs::exists(D("none.DBF")));
+  EXPECT_FALSE(fs::exists(D("dir.DBF")));
 }
 
 // File > Import over a table the user may not write (mode 444, with its memo file, in a folder the user may
