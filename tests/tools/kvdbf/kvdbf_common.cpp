@@ -8,6 +8,7 @@
 
 #include "platform/sys/cp949.h"
 #include "platform/xbase/error.h"
+#include "platform/xbase/index_key.h"
 #include "platform/xbase/order_list.h"
 #include "tests/tools/kvdbf/kvdbf.h"
 
@@ -131,6 +132,9 @@ int RunCommand(const CommandFn& fn, const std::vector<std::string>& args) {
   } catch (const kv::xbase::KvError& e) {
     // The engine's texts and file names are the system's (CP949); the terminal speaks UTF-8.
     std::string msg = kv::sys::Cp949ToUtf8(e.description);
+    // A damaged index's finding (what is wrong with it, where) is kept apart from the description.
+    if (e.description == kv::xbase::kIndexCorruptText && !e.operation.empty())
+      msg += ": " + kv::sys::Cp949ToUtf8(e.operation);
     if (!e.fileName.empty()) msg += " (" + kv::sys::Cp949ToUtf8(e.fileName) + ")";
     // A command that would write a table the user may only read (the file, or its folder, not writable)
     // says so: reading it (dump, export, print, statistics) needs no more than read access.

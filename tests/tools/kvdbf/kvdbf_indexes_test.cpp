@@ -85,6 +85,17 @@ TEST_F(KvdbfIndexes, BadInputIsOneLineAndExitCodeOne) {
   r = Run({"dump", P("T.DBF"), "--order", P("BAD.NTX")});
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("Corruption detected on auto-open index file"), std::string::npos) << r.err;
+  // A fresh CDX whose root lies past the end of the file: the line says what is wrong with it.
+  ASSERT_EQ(Run({"index", P("T.DBF"), P("T.CDX:BYNAME"), "NAME"}).code, 0);
+  {
+    std::fstream cdx(P("T.CDX"), std::ios::in | std::ios::out | std::ios::binary);
+    const char root[4] = {0, 0, 1, 0};  // 65536, little-endian
+    cdx.write(root, 4);
+  }
+  r = Run({"dump", P("T.DBF"), "--order", P("T.CDX:BYNAME")});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("Corruption detected on auto-open index file: node pointer out of range (byte 65536)"), std::string::npos)
+      << r.err;
 }
 
 }  // namespace
