@@ -7,6 +7,7 @@
 
 #include "common/lang.h"
 #include "platform/sys/restrict_alarm.h"
+#include "platform/xbase/kept_digits.h"
 #include "platform/xbase/number_format.h"
 #include "platform/xbase/strings.h"
 #include "platform/xbase/valuefuncs.h"
@@ -86,8 +87,16 @@ TFieldDesc FLDDESC(x::TWorkArea& wa, int nField, double nSysMis) {
   // Two passes: the mean first, then the squared deviations from it. The sums are kept in extended
   // precision (as R keeps them): a double's sum of values of twelve digits before the point reaches past a
   // double's digits after a few thousand records, and lost every value's decimals from there on.
+  // A sum of values of n decimals has n decimals: it is rounded to the most any value holds (KEPTSUM), so
+  // that the binary rounding of the values and the additions shows in no digit of the sum nor of the mean
+  // (-29511.009999999835 for -29511.01).
   long double sum = 0;
-  for (double a : v) sum += a;
+  int decimals = 0;
+  for (double a : v) {
+    sum += a;
+    decimals = std::max(decimals, x::KEPTDECIMALS(a));
+  }
+  sum = x::KEPTSUM(sum, std::min(decimals, static_cast<int>(wa.FieldInfoAt(nField).dec)));
   const long double mean = sum / static_cast<long double>(d.n);
   d.nSum = static_cast<double>(sum);
   d.nMean = static_cast<double>(mean);

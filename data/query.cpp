@@ -21,6 +21,7 @@
 #include "platform/xbase/error.h"
 #include "platform/xbase/expr.h"
 #include "platform/xbase/file_replace.h"
+#include "platform/xbase/kept_digits.h"
 #include "platform/xbase/number_format.h"
 #include "platform/xbase/strings.h"
 
@@ -627,10 +628,13 @@ int64_t SUMCALC(x::TWorkArea& wa, const std::string& cCond, std::vector<TFieldSu
   // values with a small spread keep their digits) and a compensated sum. The running mean and squared
   // deviations are kept in extended precision: in a double each record's step to the mean of values of
   // twelve digits before the point lost its last digits, and over a few thousand records the mean and the
-  // S.D. drifted in the digits they print.
+  // S.D. drifted in the digits they print. A sum of values of n decimals has n decimals: it is rounded to
+  // the most any value holds (KEPTSUM), so that the binary rounding of the values and the additions shows
+  // in no digit of the sum nor of the mean taken from it (-29511.009999999835 for -29511.01).
   struct TRun {
     long double mean = 0, m2 = 0;
     double sum = 0, carry = 0;
+    int decimals = 0;
   };
   std::vector<TRun> run(aFields.size());
   for (auto& f : aFields) f = TFieldSummary{f.cName, f.nField, 0, 0, 0, 0, 0, 0, f.nDec};
@@ -657,6 +661,7 @@ int64_t SUMCALC(x::TWorkArea& wa, const std::string& cCond, std::vector<TFieldSu
         const double t = r.sum + xv;
         r.carry += std::fabs(r.sum) >= std::fabs(xv) ? (r.sum - t) + xv : (xv - t) + r.sum;
         r.sum = t;
+        r.decimals = std::max(r.decimals, x::KEPTDECIMALS(xv));
       }
     }
   } catch (...) {
@@ -667,8 +672,9 @@ int64_t SUMCALC(x::TWorkArea& wa, const std::string& cCond, std::vector<TFieldSu
   for (size_t i = 0; i < aFields.size(); ++i) {
     TFieldSummary& f = aFields[i];
     if (f.n == 0) continue;
-    f.nSum = run[i].sum + run[i].carry;
-    f.nMean = static_cast<double>(run[i].mean);
+    const long double sum = x::KEPTSUM(static_cast<long double>(run[i].sum) + run[i].carry, std::min(run[i].decimals, f.nDec));
+    f.nSum = static_cast<double>(sum);
+    f.nMean = static_cast<double>(sum / static_cast<long double>(f.n));
     f.nSD = f.n > 1 ? std::sqrt(std::max(0.0, static_cast<double>(run[i].m2 / static_cast<long double>(f.n - 1)))) : 0.0;
   }
   return met;
@@ -676,16 +682,15 @@ int64_t SUMCALC(x::TWorkArea& wa, const std::string& cCond, std::vector<TFieldSu
 
 std::string SUMMARYCOUNT(int64_t n) { return x::ALLTRIM(x::TRANSFORM(Value::Int(n), "999,999,999")); }
 std::string SUMMARYNUMBER(double v, int nDec) {
-  const int dec = std::clamp(nDec, 2, 15);
-  // Digits before the point: ten as the list has always shown, more for a larger figure (one to spare for
-  // the rounding to carry into).
-  const double whole = std::fabs(v);
-  int digits = 10;
-  if (std::isfinite(whole) && whole >= 1e9) digits = std::min(300, static_cast<int>(std::floor(std::log10(whole))) + 2);
-  std::string picture;
-  for (int i = digits; i > 0; --i) picture += (i % 3 == 0 && i != digits) ? ",9" : "9";
-  picture += "." + std::string(static_cast<std::size_t>(dec), '9');
-  return x::ALLTRIM(x::TRANSFORM(Value::Num(v, dec), picture));
+  // Every digit the double keeps and none it does not (a field of many decimals showed the binary value's
+  // last digits), with thousands separators before the point.
+  std::string t = x::KEPTDIGITS(v, std::clamp(nDec, 2, 15));
+  const std::size_t sign = !t.empty() && t[0] == '-' ? 1 : 0;
+  for (std::size_t at = std::min(t.find('.'), t.size()); at > sign + 3;) {
+    at -= 3;
+    t.insert(at, 1, ',');
+  }
+  return t;
 }
 
 }  // namespace kv::data

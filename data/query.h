@@ -177,7 +177,8 @@ int64_t SUMCALC(kv::xbase::TWorkArea& wa, const std::string& cCond, std::vector<
                 const std::function<void(int64_t, int64_t)>& progress = {});
 // A figure as the summary's columns show it: n with "999,999,999", the others with thousands separators
 // and two decimals, or the field's own decimals when it has more; a figure wider than "9,999,999,999.99"
-// gets the digits it needs (never asterisks).
+// gets the digits it needs (never asterisks). Decimals past the digits the double keeps are zeros (a value
+// 8.8 of a field of fifteen decimals is 8.800000000000000, not 8.800000000000001).
 std::string SUMMARYCOUNT(int64_t n);
 std::string SUMMARYNUMBER(double x, int nDec = 0);
 

@@ -8,6 +8,7 @@
 #include "platform/sys/cp949.h"
 #include "platform/win/msgbox.h"
 #include "platform/win/window.h"
+#include "platform/xbase/kept_digits.h"
 #include "platform/xbase/number_format.h"
 #include "platform/xbase/value.h"
 #include "results/res_dialog.h"
@@ -50,6 +51,8 @@ std::shared_ptr<TReport> STATPRINT(const std::vector<TFieldStat>& aStats, const 
   PReport r = TReport::New(a);
   auto at = std::make_shared<std::size_t>(0);
   const auto stat = [aStats, at]() -> const TFieldStat& { return aStats[*at]; };
+  // A figure as its field's decimals (two at least) show it, with no digit the double does not keep.
+  const auto figure = [](double x, int nDec) { return Value::Char(kv::xbase::KEPTDIGITS(x, std::max(2, nDec))); };
   const struct {
     std::string cHeading;
     int nSize;
@@ -58,11 +61,11 @@ std::shared_ptr<TReport> STATPRINT(const std::vector<TFieldStat>& aStats, const 
       {SETLANG("번호", "N. "), 3, [at] { return Value::Int(static_cast<std::int64_t>(*at) + 1); }},
       {SETLANG("변수", "Variable"), 15, [stat] { return Value::Char(stat().cName); }},
       {SETLANG("자료수", "Number"), 6, [stat] { return Value::Num(stat().nCount, 0); }},
-      {SETLANG("최소값", "Minimum"), 6, [stat] { return Value::Num(stat().nMin, std::max(2, stat().nDec)); }},
-      {SETLANG("최대값", "Maximum"), 8, [stat] { return Value::Num(stat().nMax, std::max(2, stat().nDec)); }},
-      {SETLANG("합  계", "Total"), 9, [stat] { return Value::Num(stat().nSum, std::max(2, stat().nDec)); }},
-      {SETLANG("평  균", "Mean"), 9, [stat] { return Value::Num(stat().nAvg, std::max(2, stat().nDec)); }},
-      {SETLANG("표준편차", "S.D."), 9, [stat] { return Value::Num(stat().nSD, std::max(2, stat().nDec)); }},
+      {SETLANG("최소값", "Minimum"), 6, [stat, figure] { return figure(stat().nMin, stat().nDec); }},
+      {SETLANG("최대값", "Maximum"), 8, [stat, figure] { return figure(stat().nMax, stat().nDec); }},
+      {SETLANG("합  계", "Total"), 9, [stat, figure] { return figure(stat().nSum, stat().nDec); }},
+      {SETLANG("평  균", "Mean"), 9, [stat, figure] { return figure(stat().nAvg, stat().nDec); }},
+      {SETLANG("표준편차", "S.D."), 9, [stat, figure] { return figure(stat().nSD, stat().nDec); }},
   };
   for (const auto& c : columns) {
     auto col = std::make_shared<TRColumn>();

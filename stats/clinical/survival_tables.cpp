@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/xbase/kept_digits.h"
 #include "platform/xbase/valuefuncs.h"
 #include "common/globals.h"
 #include "stats/clinical/clinical.h"
@@ -250,16 +251,11 @@ TKmGroup KMCOMPUTE(std::vector<TSurvRecord> rec, double nLimit, TKmMode mode) {
 
 namespace {
 
-// A time with the field's decimals as the field holds it: a double carries some 15 significant digits, so
-// decimals beyond them are zeros (8.8 in a field of 15 decimals is 8.800000000000000, not the binary
-// value's 8.800000000000001).
-std::string TimeText(double t, int nDec) {
-  const int before = static_cast<int>(std::to_string(static_cast<long long>(std::fabs(t))).size());
-  const int shown = std::clamp(15 - before, 0, std::max(nDec, 0));
-  std::string s = NUM(t, shown);
-  if (nDec > shown) s += (shown == 0 ? "." : "") + std::string(static_cast<std::size_t>(nDec - shown), '0');
-  return s;
-}
+// A time with the field's decimals as the field holds it: every digit the double keeps (the shortest
+// decimals that read back as the same double, up to 17 significant digits), zeros after them (8.8 in a
+// field of 15 decimals is 8.800000000000000, not the binary value's 8.800000000000001, and
+// 123456789.1234561 keeps its sixteenth digit apart from 123456789.1234564).
+std::string TimeText(double t, int nDec) { return kv::xbase::KEPTDIGITS(t, nDec); }
 
 }  // namespace
 

@@ -19,7 +19,7 @@ TOneResult ONECOMPUTE(const std::vector<double>& aValues, double nMu0, std::opti
   const TMoments& m = r.oMoments;
   r.nSE2 = r.lZ ? XDIV(*nSigma, std::sqrt(m.n)) : m.se;
   r.lStat = r.nSE2 != 0.0;
-  r.nStat = r.lStat ? (m.mean - nMu0) / r.nSE2 : 0.0;
+  r.nStat = r.lStat ? MEANDIFF(m, nMu0) / r.nSE2 : 0.0;
   r.nDF = m.n - 1;
   if (r.lZ) {
     r.nCrit = 1.96;

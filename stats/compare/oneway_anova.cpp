@@ -83,35 +83,34 @@ TAnovaResult ANOVACOMPUTE(const std::vector<std::vector<double>>& aGroups, const
   a.lComputed = true;
   // Sums of squares are taken as deviations about the means: the textbook sum x^2 - (sum x)^2 / n is the
   // same quantity, but loses every digit of the spread when the values are large.
-  double N = 0, all = 0;
+  // Every deviation and difference of means is taken through the kit's exact means (DEVIATION, MEANDIFF):
+  // a mean of values near 1e12 rounded to a double is off by more than the last printed digits allow.
+  double N = 0;
   bool lZeroSS = false;
+  std::vector<double> values;
   for (const auto& g : aGroups) {
     a.aGroups.push_back(MOMENTS(g));
     const TMoments& m = a.aGroups.back();
     a.aHalfCI.push_back(T_095(m.n - 1) * m.se);
     if (m.s2 == 0.0) lZeroSS = true;
     N += m.n;
-    all += m.sum;
+    values.insert(values.end(), g.begin(), g.end());
   }
-  const double gm = all / N;  // CT = N gm^2
-  for (const auto& g : aGroups) {
-    double ss = 0;
-    for (double v : g) ss += (v - gm) * (v - gm);
-    a.nSST += ss;
-  }
-  for (const TMoments& g : a.aGroups) a.nSSB += g.n * (g.mean - gm) * (g.mean - gm);
+  const TMoments all = MOMENTS(values);  // the grand mean; CT = N gm^2
+  a.nSST = all.s2;
+  for (const TMoments& g : a.aGroups) a.nSSB += g.n * MEANDIFF(g, all) * MEANDIFF(g, all);
   a.nDFB = k - 1;
   // The error is summed from its own deviations, never taken as the total less the other rows: on data
   // near 1e6 those are two numbers near 1e16 whose difference keeps none of the error's digits.
   if (a.lBlock) {
     const std::size_t b = aGroups[0].size();
     for (std::size_t r = 0; r < b; ++r) {
-      double row = 0;
-      for (const auto& g : aGroups) row += g[r];
-      const double rowMean = row / k;
-      a.nSSBlock += k * (rowMean - gm) * (rowMean - gm);
+      std::vector<double> row;
+      for (const auto& g : aGroups) row.push_back(g[r]);
+      const TMoments rowSums = MOMENTS(row);
+      a.nSSBlock += k * MEANDIFF(rowSums, all) * MEANDIFF(rowSums, all);
       for (std::size_t j = 0; j < aGroups.size(); ++j) {
-        const double e = aGroups[j][r] - rowMean - a.aGroups[j].mean + gm;
+        const double e = DEVIATION(aGroups[j][r], rowSums) - MEANDIFF(a.aGroups[j], all);
         a.nSSE += e * e;
       }
     }

@@ -74,7 +74,7 @@ bool T_INDP(const std::vector<double>& a1, const std::vector<double>& a2, TTStat
   s.nWP = lev.nP;
 
   // Pooled variance while Levene's test accepts equal variances, Welch's t otherwise.
-  s.nDiff = a.mean - b.mean;
+  s.nDiff = MEANDIFF(a, b);
   s.lWelch = !(s.nWP >= 0.05);
   const TTwoSampleT t = TWOSAMPLET(a, b, s.lWelch);
   const double seDiff = t.nSE;

@@ -27,17 +27,35 @@
 
 namespace kv::stats {
 
-double EXACTSUM(const std::vector<double>& a) {
-  // Neumaier's variant of Kahan's compensated summation: the low-order part lost by each addition is
-  // kept in c, whichever of the running sum and the new term is larger.
+namespace {
+
+// A sum kept to twice a double's digits: the exact value is hi + lo, |lo| at most half a unit of hi's last
+// place.
+struct TTwoPart {
+  double hi = 0, lo = 0;
+};
+
+// a + b exactly, as a pair (Knuth's two-sum, whichever is larger).
+TTwoPart TwoSum(double a, double b) {
+  const double hi = a + b, bb = hi - a;
+  return {hi, (a - (hi - bb)) + (b - bb)};
+}
+
+// Neumaier's variant of Kahan's compensated summation: the low-order part lost by each addition is kept in
+// c, whichever of the running sum and the new term is larger; the sum is s + c.
+TTwoPart SumParts(const std::vector<double>& a) {
   double s = 0, c = 0;
   for (double x : a) {
     const double t = s + x;
     c += std::fabs(s) >= std::fabs(x) ? (s - t) + x : (x - t) + s;
     s = t;
   }
-  return s + c;
+  return TwoSum(s, c);
 }
+
+}  // namespace
+
+double EXACTSUM(const std::vector<double>& a) { return SumParts(a).hi; }
 
 TMoments MOMENTS(const std::vector<double>& a) {
   TMoments m;
@@ -49,10 +67,16 @@ TMoments MOMENTS(const std::vector<double>& a) {
     m.min = std::min(m.min, x);
     m.max = std::max(m.max, x);
   }
-  m.sum = EXACTSUM(a);
-  m.mean = m.sum / m.n;
+  const TTwoPart sum = SumParts(a);
+  m.sum = sum.hi;
+  // The quotient's remainder hi - q n is exact in one fused step; what it and the sum's low part leave,
+  // divided by n, is the part of the mean the double quotient lacks.
+  const double q = sum.hi / m.n;
+  const TTwoPart mean = TwoSum(q, (std::fma(-q, m.n, sum.hi) + sum.lo) / m.n);
+  m.mean = mean.hi;
+  m.meanLo = mean.lo;
   for (double x : a) {
-    const double d = x - m.mean;
+    const double d = DEVIATION(x, m);
     m.s2 += d * d;
     m.s3 += d * d * d;
     m.s4 += d * d * d * d;
@@ -63,10 +87,15 @@ TMoments MOMENTS(const std::vector<double>& a) {
   return m;
 }
 
+// The differences of two doubles near each other are exact (Sterbenz), so only the low parts add a rounding.
+double DEVIATION(double x, const TMoments& m) { return (x - m.mean) - m.meanLo; }
+double MEANDIFF(const TMoments& a, const TMoments& b) { return (a.mean - b.mean) + (a.meanLo - b.meanLo); }
+double MEANDIFF(const TMoments& a, double c) { return (a.mean - c) + a.meanLo; }
+
 double CROSSSUM(const std::vector<double>& x, const std::vector<double>& y) {
-  const double mx = MOMENTS(x).mean, my = MOMENTS(y).mean;
+  const TMoments mx = MOMENTS(x), my = MOMENTS(y);
   double s = 0;
-  for (std::size_t i = 0; i < x.size(); ++i) s += (x[i] - mx) * (y[i] - my);
+  for (std::size_t i = 0; i < x.size(); ++i) s += DEVIATION(x[i], mx) * DEVIATION(y[i], my);
   return s;
 }
 
@@ -84,10 +113,10 @@ TLevene LEVENE(const std::vector<std::vector<double>>& aGroups) {
   for (const auto& g : aGroups) {
     const TMoments m = MOMENTS(g);
     double zb = 0;
-    for (double v : g) zb += std::fabs(v - m.mean);
+    for (double v : g) zb += std::fabs(DEVIATION(v, m));
     zb /= m.n;
     double sszGroup = 0;  // summed per group first, then over the groups
-    for (double v : g) sszGroup += (std::fabs(v - m.mean) - zb) * (std::fabs(v - m.mean) - zb);
+    for (double v : g) sszGroup += (std::fabs(DEVIATION(v, m)) - zb) * (std::fabs(DEVIATION(v, m)) - zb);
     ssz += sszGroup;
     n.push_back(m.n);
     zbar.push_back(zb);
@@ -131,17 +160,19 @@ TWelch WELCHANOVA(const std::vector<std::vector<double>>& aGroups) {
   const double k = static_cast<double>(aGroups.size());
   std::vector<TMoments> m;
   for (const auto& g : aGroups) m.push_back(MOMENTS(g));
+  // The means are taken as differences from the first one, so that the weighted mean keeps their digits.
   double sw = 0, swm = 0;
-  std::vector<double> w(m.size());
+  std::vector<double> w(m.size()), d(m.size());
   for (std::size_t i = 0; i < m.size(); ++i) {
     w[i] = m[i].n / m[i].var;
+    d[i] = MEANDIFF(m[i], m[0]);
     sw += w[i];
-    swm += w[i] * m[i].mean;
+    swm += w[i] * d[i];
   }
   const double mw = swm / sw;
   double A = 0, Lsum = 0;
   for (std::size_t i = 0; i < m.size(); ++i) {
-    A += w[i] * (m[i].mean - mw) * (m[i].mean - mw);
+    A += w[i] * (d[i] - mw) * (d[i] - mw);
     Lsum += (1 - w[i] / sw) * (1 - w[i] / sw) / (m[i].n - 1);
   }
   A /= (k - 1);
@@ -165,7 +196,7 @@ TTwoSampleT TWOSAMPLET(const TMoments& a, const TMoments& b, bool lWelch) {
     r.nSE = std::sqrt(u1 + u2);
     r.nDF = ROUND((u1 + u2) * (u1 + u2) / (u1 * u1 / (a.n - 1) + u2 * u2 / (b.n - 1)), 0);
   }
-  r.nT = (a.mean - b.mean) / r.nSE;
+  r.nT = MEANDIFF(a, b) / r.nSE;
   return r;
 }
 
@@ -191,7 +222,7 @@ TPairMatrix SCHEFFE(const std::vector<TMoments>& g, double nMSE, double nDFE, do
   const double S = std::sqrt((k - 1) * nFCrit);
   for (std::size_t i = 0; i < g.size(); ++i) {
     for (std::size_t j = 0; j < i; ++j) {
-      const double d = g[j].mean - g[i].mean;
+      const double d = MEANDIFF(g[j], g[i]);
       const double se = std::sqrt(nMSE * (1 / g[i].n + 1 / g[j].n));
       const double q = XDIV(std::fabs(d), se);
       out[i][j] = {F_P(q * q / (k - 1), k - 1, nDFE), d, d - S * se, d + S * se};
@@ -208,7 +239,7 @@ TPairMatrix BONFERRONI(const std::vector<TMoments>& g, double nMSE, double nDFE,
   TPairMatrix out(g.size(), std::vector<TPairCell>(g.size()));
   for (std::size_t i = 0; i < g.size(); ++i) {
     for (std::size_t j = 0; j < i; ++j) {
-      const double d = g[j].mean - g[i].mean;
+      const double d = MEANDIFF(g[j], g[i]);
       const double se = std::sqrt(nMSE * (1 / g[i].n + 1 / g[j].n));
       double p;
       if (aBlocks != nullptr) {

@@ -24,12 +24,23 @@ namespace kv::stats {
 // Sums of one sample (the sum compensated, see EXACTSUM). Variance and the higher moments are taken about the mean in a second pass: the
 // one-pass form sum x^2/(n-1) - (sum x)^2/n/(n-1) loses every digit for data with a large mean. With no
 // values everything is 0; with one, the variance's division by zero yields 0.
+//
+// The mean is kept to twice a double's digits, mean + meanLo: a double mean of values near 1e12 is off by up
+// to 6e-5, which is nothing beside the mean but much beside a spread of 0.5, so a statistic built on a
+// deviation from the mean or a difference of means takes them through DEVIATION and MEANDIFF, never from
+// the double mean alone.
 struct TMoments {
   double n = 0, sum = 0, min = 0, max = 0, mean = 0;
+  double meanLo = 0;              // the exact mean less the double mean
   double s2 = 0, s3 = 0, s4 = 0;  // sums of squared, cubed and fourth-power deviations
   double var = 0, sd = 0, se = 0;
 };
 TMoments MOMENTS(const std::vector<double>& aValues);
+// x less the sample's exact mean.
+double DEVIATION(double x, const TMoments& m);
+// The exact mean of a less that of b, and the exact mean of a less c.
+double MEANDIFF(const TMoments& a, const TMoments& b);
+double MEANDIFF(const TMoments& a, double c);
 // The sum of the values with compensation (Neumaier): the rounding of every addition is carried, so a
 // sum printed to four decimals shows what the stored decimals add up to, not the error of 2000 additions.
 double EXACTSUM(const std::vector<double>& aValues);

@@ -82,14 +82,14 @@ TXMeanResult XMEANCOMPUTE(const std::vector<std::vector<double>>& aRows) {
     r.nT = t.nT;
     r.nTCrit = T_095(r.nDF);
     r.nP = T_2P(std::fabs(r.nT), r.nDF);
-    r.nLower = a.mean - b.mean - r.nTCrit * t.nSE;
-    r.nUpper = a.mean - b.mean + r.nTCrit * t.nSE;
+    r.nLower = MEANDIFF(a, b) - r.nTCrit * t.nSE;
+    r.nUpper = MEANDIFF(a, b) + r.nTCrit * t.nSE;
     return r;
   }
   const double gm = all / N;
   double sInv = 0, M = 0;
   for (const TMoments& m : r.aGroups) {
-    r.nSSB += m.n * (m.mean - gm) * (m.mean - gm);
+    r.nSSB += m.n * MEANDIFF(m, gm) * MEANDIFF(m, gm);
     r.nSSW += m.s2;
   }
   r.nDFB = static_cast<double>(k) - 1;

@@ -181,7 +181,7 @@ TConcord CONCORDCOMPUTE(const std::vector<double>& x, const std::vector<double>&
     return s;
   }
   const double sxx = sums.qx, syy = sums.qy, sxy = sums.qxy;
-  const double d = MOMENTS(x).mean - MOMENTS(y).mean;
+  const double d = MEANDIFF(MOMENTS(x), MOMENTS(y));
   s.rc = std::clamp(2 * sxy / (sxx + syy + (s.n - 1) * d * d), -1.0, 1.0);
   // A perfect agreement (or inversion) has no finite z: it prints as 999 with its sign.
   s.z = std::fabs(s.rc) >= 1 ? std::copysign(999.0, s.rc) : 0.5 * std::log((1 + s.rc) / (1 - s.rc));

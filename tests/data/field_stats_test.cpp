@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "common/globals.h"
 #include "data/query.h"
 #include "data_test_util.h"
@@ -97,6 +99,55 @@ TEST_F(FieldStats, LargeValuesKeepTheirDigitsInBothSummaries) {
   EXPECT_DOUBLE_EQ(f[0].nSum, sum);
   EXPECT_DOUBLE_EQ(f[0].nMean, mean);
   EXPECT_NEAR(f[0].nSD, sd, 5e-6);
+}
+
+// No figure of either field summary (Field > Field Statistics and the column's Statistics) shows a digit the
+// data do not hold. Values of two decimals of mixed signs in a field of eleven (as R's write.dbf declares a
+// column of such values, N(19,11)) sum to -29,511.01000000000, where the doubles they read as add up to
+// -29511.009999999835 and the list showed -29,511.00999999984 (and the minimum -874,955.56000000006);
+// values near 1e12 with two decimals and near 1e-9 with fifteen keep every digit they have.
+// R: x <- c(684253.24, 564970.40, -833940.32, 549148.93, 571800.80, 64831.06, -866884.70, -406537.98,
+//    -874955.56, 517803.12); sum(round(x * 100)) / 100 = -29511.01 (whole hundredths, exact; sum(x) itself
+//    is -29511.009999999835), mean -2951.101, min -874955.56, max 684253.24.
+//    y <- c(1000000000000.37, 999999999999.75, 1000000000000.41): sum 3000000000000.53, mean 1000000000000.18
+//    (to 2 decimals), z <- c(1.000037e-9, -0.999999e-9, 5e-15): sum 4.3e-14, mean 1.4333e-14 (0.000000000000014).
+TEST_F(FieldStats, NoSummaryFigureShowsBinaryNoise) {
+  const struct {
+    int nLen, nDec;
+    std::vector<std::string> aValues;
+    const char *cSum, *cMean, *cMin, *cMax;
+  } cases[] = {
+      {19, 11,
+       {"684253.24", "564970.40", "-833940.32", "549148.93", "571800.80", "64831.06", "-866884.70", "-406537.98",
+        "-874955.56", "517803.12"},
+       "-29,511.01000000000", "-2,951.10100000000", "-874,955.56000000000", "684,253.24000000000"},
+      {18, 2, {"1000000000000.37", "999999999999.75", "1000000000000.41"},
+       "3,000,000,000,000.53", "1,000,000,000,000.18", "999,999,999,999.75", "1,000,000,000,000.41"},
+      {18, 15, {"0.000000001000037", "-0.000000000999999", "0.000000000000005"},
+       "0.000000000000043", "0.000000000000014", "-0.000000000999999", "0.000000001000037"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.aValues[0]);
+    areas.CloseAll();
+    x::DbCreate(dir / "S.DBF", std::vector<x::TFieldSpec>{{"S", 'N', c.nLen, c.nDec}}, "DBFCDX");
+    areas.Use(dir / "S.DBF", "S", true, false, false, "DBFCDX");
+    x::TWorkArea& wa = *areas.Current();
+    for (const std::string& v : c.aValues) {
+      wa.AppendBlank();
+      wa.FieldPut(1, Value::Num(std::stod(v), c.nDec));
+    }
+    std::vector<kv::data::TFieldSummary> f = kv::data::SUMMARYFIELDS(wa);
+    ASSERT_EQ(kv::data::SUMCALC(wa, "", f), static_cast<int64_t>(c.aValues.size()));
+    const ops::TFieldDesc d = ops::FLDDESC(wa, 1, kv::shell::SYS_MIS);
+    using kv::data::SUMMARYNUMBER;
+    for (const auto& [sum, mean, min, max] : {std::tuple{f[0].nSum, f[0].nMean, f[0].nMin, f[0].nMax},
+                                              std::tuple{d.nSum, d.nMean, d.nMin, d.nMax}}) {
+      EXPECT_EQ(SUMMARYNUMBER(sum, c.nDec), c.cSum);
+      EXPECT_EQ(SUMMARYNUMBER(mean, c.nDec), c.cMean);
+      EXPECT_EQ(SUMMARYNUMBER(min, c.nDec), c.cMin);
+      EXPECT_EQ(SUMMARYNUMBER(max, c.nDec), c.cMax);
+    }
+  }
 }
 
 TEST_F(FieldStats, FrequencyListCountsEveryVisibleRecord) {

@@ -144,7 +144,9 @@ TEST_F(StatBrowTest, PrintedLargeFiguresKeepToTheirColumns) {
   ASSERT_EQ(pages.size(), 1u);
   const std::vector<std::string> lines = NonEmptyLines(pages[0]);
   ASSERT_EQ(lines.size(), 4u);
-  EXPECT_EQ(lines[2], "1 BIG 3000 900000000000.000000 937024691321.110962 2755537036981500.000000 918512345660.500000 "
+  // A figure shows the digits its double keeps and zeros after them: the double of 937024691321.110962 (18
+  // significant digits, more than a double holds) is the double of 937024691321.111 as well.
+  EXPECT_EQ(lines[2], "1 BIG 3000 900000000000.000000 937024691321.111000 2755537036981500.000000 918512345660.500000 "
                       "10693453437.802902");
   EXPECT_EQ(lines[3], "2 AGE 9 21.00 64.00 420.00 42.00 12.50");
   // The first line's words, left to right: none runs into the next.

@@ -1029,6 +1029,60 @@ TEST_F(SurvivalTest, ATimeOfManyDecimalsWidensItsColumnAndKeepsTheRowsInLine) {
   }
 }
 
+// A time prints every digit its field holds that the double keeps (the shortest decimals that read back as
+// the double, up to 17 significant digits): sixteen digits with seven decimals, 1e12 with two decimals and
+// 1e-9 with fifteen, in the Kaplan-Meier and the hazard tables alike. Fifteen significant digits printed
+// 123456789.1234561 and 123456789.1234564 both as 123456789.1234560 and 1.000037e-9 as 0.000000001000040.
+// Survival times have no sign, so no case of mixed signs.
+// R (survival 3.5-3; timefix = FALSE, since R's default merges times within 1.5e-8 of each other):
+//    t <- c(123456789.1234561, 123456789.1234564, 123456789.1234568, 123456789.1234570); ev <- c(1, 1, 0, 1)
+//    s <- summary(survfit(Surv(t, ev) ~ 1, conf.type = "log-log", timefix = FALSE))
+//    sprintf("%.17g", s$time): "123456789.12345611" "123456789.1234564" "123456789.123457" (three apart);
+//    n.risk 4 3 1, round(s$surv, 4) 0.75 0.5 0, round(s$std.err, 4) 0.2165 0.25, round(lower, 3) 0.128 0.058,
+//    round(upper, 3) 0.961 0.845. The same for t <- 1e12 + c(0.37, 0.38, 0.41, 1) and for
+//    t <- c(1.000037, 1.000038, 1.000041, 1.0001) * 1e-9.
+TEST_F(SurvivalTest, ATimeKeepsEveryDigitItsDoubleKeeps) {
+  struct TCase {
+    const char* cField;
+    std::vector<std::string> aTimes;  // as the field holds them
+  };
+  const TCase cases[] = {
+      {"T:N:17:7,S:C:1", {"123456789.1234561", "123456789.1234564", "123456789.1234568", "123456789.1234570"}},
+      {"T:N:18:2,S:C:1", {"1000000000000.37", "1000000000000.38", "1000000000000.41", "1000000000001.00"}},
+      {"T:N:18:15,S:C:1", {"0.000000001000037", "0.000000001000038", "0.000000001000041", "0.000000001000100"}},
+  };
+  // The figures after the time of each row, blanks squeezed to two.
+  const std::vector<std::string> figures = {"4  1  0  0.2500  0.7500  0.7500  0.2165  0.128,  0.961",
+                                            "3  1  0  0.3333  0.6667  0.5000  0.2500  0.058,  0.845",
+                                            "2  0  1",
+                                            "1  1  0  1.0000  0.0000"};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.aTimes[0]);
+    Table(c.cField, {{c.aTimes[0], "D"}, {c.aTimes[1], "D"}, {c.aTimes[2], "A"}, {c.aTimes[3], "D"}});
+    for (const char* key : {"KM", "Hazard"}) {
+      SCOPED_TRACE(key);
+      const std::string page = Run(key, {"T", "S"}, "0 D");
+      // The table's rows, each as its tokens joined by two blanks.
+      std::vector<std::string> rows;
+      std::istringstream lines(page);
+      for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string joined;
+        for (std::string w; words >> w;) joined += (joined.empty() ? "" : "  ") + w;
+        if (joined.rfind("0.000000001", 0) == 0 || joined.rfind("1000000000", 0) == 0 || joined.rfind("123456789", 0) == 0)
+          rows.push_back(joined);
+      }
+      ASSERT_EQ(rows.size(), 4u) << page;
+      for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(rows[i].substr(0, rows[i].find(' ')), c.aTimes[i]) << page;
+        if (std::string(key) == "KM") {
+          EXPECT_EQ(rows[i].substr(rows[i].find(' ') + 2), figures[i]) << page;
+        }
+      }
+    }
+  }
+}
+
 // The Kaplan-Meier chart is titled in the interface's language, and its one curve without groups is named so.
 TEST_F(SurvivalTest, TheKaplanMeierChartSpeaksTheInterfacesLanguage) {
   Followup();

@@ -486,6 +486,9 @@ Decision: The sample distribution is normal.
 
 
 )PAGE"},
+    // F = var(X) / var(Y) prints 17 significant digits, the last of them the double's last place: R on the
+    // decimals, var(x - 1e6) / var(y * 1e7) * 1e14, gives 1781552538370.719971 (R's var(x) / var(y) on the
+    // doubles 1781552538370.720215).
     {"Variance", 2, {"X", "Y"}, "", R"PAGE(                     Test of Homogeneity of Variances
 
 
@@ -508,7 +511,7 @@ Group               S.D.        Upper Limit   Lower Limit
 
 [F test]
 
-Statistic: F = 1781552538370.7202       
+Statistic: F = 1781552538370.7200       
 Significance (0.05): F = 3.32           P Value: P = 0.0000
 
 Decision: The variances are significantly different.
@@ -547,7 +550,7 @@ Y                13             0.00             0.00             0.00
 
 [F test]
 
-통계량: F = 1781552538370.7202       
+통계량: F = 1781552538370.7200       
 유의수준 (α= 0.05): F = 3.32        확  률: P = 0.0000
 
 결  론: 집단 간의 분산이 다릅니다.

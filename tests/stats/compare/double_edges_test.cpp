@@ -1,0 +1,193 @@
+// Statistics at the edges of a double, run from the menu as a user runs them: values near 1e12 and -1e12
+// with two decimals (the digits such a field holds), near 1e-9 with fifteen decimals, and of mixed signs
+// near 0, each key's figures against R. A mean of values near 1e12 kept as a double is off by up to 6e-5,
+// which is nothing beside the mean but moved the last printed digits of every statistic built on a
+// difference of means or a deviation from one (before: One t T = -0.5121 for R's -0.5117, Two Ind
+// t = 0.3437 for 0.3433, One Way's Levene F = 20.4481 for 20.4483 and Welch F = 2.7417 for 2.7427, the
+// skewness 0.0007 for 0.0004).
+#include "shell/headless/dispatcher.h"
+#include "tests/stats/compare/compare_fixture.h"
+
+namespace kv::stats::compare::testing {
+namespace {
+
+// The i-th of a sample's scrambled whole numbers from -(m / 2) to m / 2.
+// R: sc <- function(n, a, b, m) ((0:(n-1)) * a + b) %% m - m %/% 2
+long Scrambled(long i, long a, long b, long m) { return (i * a + b) % m - m / 2; }
+
+// One edge of a double: the values are nBase + k nUnit for whole k, written with nDec decimals in a field
+// of nLen; lBinary where the doubles the field's values read as are off their decimals by more than the
+// figures' last digits show (near 1e12: up to 6e-5 for a spread of 0.5), so that R is given those doubles.
+struct TEdge {
+  const char* cName;
+  double nBase, nUnit;
+  int nDec, nLen;
+  bool lBinary;
+};
+const TEdge kEdges[] = {{"1e12 with two decimals", 1e12, 0.01, 2, 18, true},
+                        {"-1e12 with two decimals", -1e12, 0.01, 2, 18, true},
+                        {"1e-9 with fifteen decimals", 1e-9, 1e-15, 15, 18, false},
+                        {"mixed signs", 0, 0.01, 2, 8, false}};
+
+// The field's text of nBase + k nUnit. R: sprintf(paste0("%.", dec, "f"), base + k * unit)
+std::string Figure(const TEdge& e, long k) {
+  char b[64];
+  std::snprintf(b, sizeof b, "%.*f", e.nDec, e.nBase + static_cast<double>(k) * e.nUnit);
+  return b;
+}
+
+// What a figure is: free of the values' scale (t, F, P, r), a difference or spread in the values' units
+// (printed as r nUnit), or a place among the values (printed as nBase + r nUnit).
+enum TKind { kRatio, kDiff, kPlace };
+
+// A figure of a key's page: the number after cLabel (searched from cFrom onwards when given), R's value
+// for the edges near +-1e12 and for the others, and the decimals printed.
+struct TFigure {
+  const char* cKey;
+  const char* cFrom;
+  const char* cLabel;
+  TKind kind;
+  double nR12, nR;
+  int nDec;
+};
+
+// R (4.2), on the values less the base, in units: val <- function(k) (as.numeric(sprintf("%.2f", base +
+// k / 100)) - base) * 100, for base 1e12 (the column nR12: the doubles the field's values read as, less
+// 1e12, an exact subtraction; R's own calls on the raw values lose the digits this test is about, and
+// base -1e12 gives the same figures) and for base 0 (the column nR: two-decimal values near 0, which are
+// also the 1e-9 edge's values less 1e-9 scaled by 1e13, the figures free of scale alike to 1e-9).
+// xs <- val(hA); ys <- val(hA + hD + 50); mu <- val(2); sigma <- 30; n <- 30
+//   One t:    t.test(xs, mu = mu); interval mean(xs) -/+ round(qt(.975, 29), 4) * sd(xs) / sqrt(n)
+//   One z:    z <- (mean(xs) - mu) / (sigma / sqrt(n)); 2 * pnorm(-abs(z))
+//   Two Ind:  Levene lev <- anova(lm(abs(v - ave(v, g)) ~ g)) of v <- c(xs, ys) (P >= 0.05: pooled,
+//             t.test(xs, ys, var.equal = TRUE), else Welch's with its df rounded), the interval with the
+//             printed critical round(qt(.975, df), 4); var.test's ratio, larger over smaller
+//   Two Pair: t.test(xs, ys, paired = TRUE), the interval as above
+//   ConCorr:  rc <- 2 Sxy / (Sxx + Syy + (n - 1) (mean(xs) - mean(ys))^2), atanh(rc), 2 * pnorm(-atanh(rc))
+//   Desc-Num: mean, sd, n / ((n - 1) (n - 2)) sum((xs - m)^3) / sd^3 and the kurtosis
+//             sum((xs - m)^4) / sd^4 n (n + 1) / ((n - 1) (n - 2) (n - 3)) - 3 (n - 1)^2 / ((n - 2) (n - 3))
+//   Two t:    as Two Ind on val(g1) and val(g2) (Levene's P < 0.05: Welch's t on 53 df)
+//   One Way 2 and Variance2 on v <- c(val(g1), val(g2), val(g3)), g their groups: anova(lm(v ~ g)),
+//             Levene as above, oneway.test(v ~ g) with P on the rounded df2, bartlett.test(v, g)
+const TFigure kFigures[] = {
+    {"One t", "", "Statistic: T = ", kRatio, -0.5116868596, -0.5113372025, 4},
+    {"One t", "", "P Value:  P = ", kRatio, 0.6127447098, 0.6129864385, 4},
+    {"One t", "", "Upper = ", kPlace, 10.29924455, 10.29919484, 2},
+    {"One t", "", "Lower = ", kPlace, -11.83244768, -11.83252817, 2},
+    {"One z", "", "Statistic: Z = ", kRatio, -0.505466618, -0.5051219141, 4},
+    {"One z", "", "P Value:  P = ", kRatio, 0.613231139, 0.6134732105, 4},
+    {"Two Ind", "", "Mean = ", kDiff, -49.50032552, -49.5, 4},
+    {"Two Ind", "", "(95%): ", kDiff, -64.07634245, -64.07595087, 4},
+    {"Two Ind", "(95%): ", " ~ ", kDiff, -34.92430859, -34.92404913, 4},
+    {"Two Ind", "", "F test        F = ", kRatio, 1.232642404, 1.232675008, 4},
+    {"Two Ind", "", "Levene test   F = ", kRatio, 0.6235289595, 0.6236116087, 4},
+    {"Two Ind", "", "Student t = ", kRatio, 6.797796823, 6.79778293, 4},
+    {"Two Ind", "", "P Value: P = ", kRatio, 6.401887624e-09, 6.40223093e-09, 4},
+    {"Two Pair", "", "Mean = ", kDiff, -49.50032552, -49.5, 4},
+    {"Two Pair", "", "(95%): ", kDiff, -51.81410405, -51.81377577, 4},
+    {"Two Pair", "(95%): ", " ~ ", kDiff, -47.18654699, -47.18622423, 4},
+    {"Two Pair", "", "Statistic: t = ", kRatio, 43.75443211, 43.75419667, 4},
+    {"Two Pair", "", "P Value: P = ", kRatio, 4.903504647e-28, 4.904258856e-28, 4},
+    {"ConCorr", "", "r = ", kRatio, 0.3841472123, 0.384148101, 4},
+    {"ConCorr", "", "z = ", kRatio, 0.4049157719, 0.4049168145, 2},
+    {"ConCorr", "", "P Value: P = ", kRatio, 0.6855394246, 0.6855386583, 4},
+    {"Desc-Num", "", "\nMean", kPlace, -0.7666015625, -0.7666666667, 4},
+    {"Desc-Num", "", "\nSD", kDiff, 29.63530967, 29.6353509, 4},
+    {"Desc-Num", "", "\nSkewness", kRatio, 0.0004049070712, 0.0004230989415, 4},
+    {"Desc-Num", "", "\nKurtosis", kRatio, -1.194751342, -1.194693219, 4},
+    {"Two t", "", "Mean = ", kDiff, -9.472369026, -9.47254902, 4},
+    {"Two t", "", "(95%): ", kDiff, -30.6447292, -30.64474097, 4},
+    {"Two t", "(95%): ", " ~ ", kDiff, 11.69999115, 11.69964293, 4},
+    {"Two t", "", "F test        F = ", kRatio, 3.180531921, 3.180451366, 4},
+    {"Two t", "", "Levene test   F = ", kRatio, 14.6838415, 14.68283745, 4},
+    {"Two t", "", "Welch t = ", kRatio, 0.8973364517, 0.8973606329, 4},
+    {"Two t", "", "P Value: P = ", kRatio, 0.3735976132, 0.3735848325, 4},
+    {"One Way 2", "", "P Value:  P = ", kRatio, 0.3128729556, 0.31285428, 4},
+    {"One Way 2", "Levene test", "F = ", kRatio, 20.44830548, 20.44663422, 4},
+    {"One Way 2", "", "Welch F ratio      : F = ", kRatio, 2.742662365, 2.742720689, 4},
+    {"One Way 2", "Welch F ratio", "P = ", kRatio, 0.0732147366, 0.07321085382, 4},
+    {"Variance2", "[Bartlett test]", "x²= ", kRatio, 27.90989635, 27.90822748, 4},
+    {"Variance2", "[Levene test]", "F = ", kRatio, 20.44830548, 20.44663422, 4},
+};
+
+class DoubleEdgesTest : public CompareFixture {
+ protected:
+  // Pairs: X = base + hA units, Y = base + (hA + hD + 50) units, 30 records.
+  // R: hA <- sc(30, 37, 11, 101); hD <- sc(30, 13, 3, 21)
+  void PairsTable(const TEdge& e) {
+    const std::string f = std::to_string(e.nLen) + ":" + std::to_string(e.nDec);
+    std::vector<std::vector<std::string>> rows;
+    for (long i = 0; i < 30; ++i) {
+      const long a = Scrambled(i, 37, 11, 101), d = Scrambled(i, 13, 3, 21);
+      rows.push_back({Figure(e, a), Figure(e, a + d + 50)});
+    }
+    Table("X:N:" + f + ",Y:N:" + f, rows);
+  }
+  // Groups: V by G, 가 30 values, 나 34 and 다 26.
+  // R: g1 <- sc(30, 37, 11, 101); g2 <- 2 * sc(34, 53, 7, 89) + 9; g3 <- sc(26, 29, 5, 61) + 15
+  void GroupsTable(const TEdge& e) {
+    const std::string f = std::to_string(e.nLen) + ":" + std::to_string(e.nDec);
+    std::vector<std::vector<std::string>> rows;
+    for (long i = 0; i < 30; ++i) rows.push_back({Figure(e, Scrambled(i, 37, 11, 101)), "가"});
+    for (long i = 0; i < 34; ++i) rows.push_back({Figure(e, 2 * Scrambled(i, 53, 7, 89) + 9), "나"});
+    for (long i = 0; i < 26; ++i) rows.push_back({Figure(e, Scrambled(i, 29, 5, 61) + 15), "다"});
+    Table("V:N:" + f + ",G:C:4", rows);
+  }
+  // The page of a key run through the dispatcher on the table as it stands ("" when none).
+  std::string Run(const std::string& key, const std::vector<std::string>& vars, const std::string& answer) {
+    pages_.clear();
+    boxes_.clear();
+    Reply(vars, answer);
+    kv::shell::TStatTable t;
+    t.cAlias = "T";
+    EXPECT_TRUE(kv::shell::STATON(key, t));
+    EXPECT_TRUE(boxes_.empty()) << boxes_[0].text;
+    return Page();
+  }
+  // Every figure of the key against R, each to the digits it prints (half a unit of its last decimal, and
+  // for a place among the values near 1e12 two units of the double's last place there, 2.4e-4, besides).
+  void ExpectFigures(const TEdge& e, const std::string& key, const std::string& page) {
+    int checked = 0;
+    for (const TFigure& f : kFigures) {
+      if (key != f.cKey) continue;
+      ++checked;
+      const double r = e.lBinary ? f.nR12 : f.nR;
+      const double want = f.kind == kRatio ? r : f.kind == kDiff ? r * e.nUnit : e.nBase + r * e.nUnit;
+      const std::size_t from = page.find(f.cFrom);
+      const double got = from == std::string::npos ? std::nan("") : After(page.substr(from), f.cLabel);
+      const double tolerance = 0.5 * std::pow(10.0, -f.nDec) * (1 + 1e-9) + (f.kind == kPlace ? std::fabs(e.nBase) * 2.5e-16 : 0);
+      EXPECT_NEAR(got, want, tolerance) << key << ": " << f.cFrom << f.cLabel << "\n" << page;
+    }
+    EXPECT_GT(checked, 0) << key;
+  }
+};
+
+TEST_F(DoubleEdgesTest, EveryKeysFiguresAgainstR) {
+  kv::shell::SYS_MIS = -9;  // 0 is a value of the mixed signs
+  const struct {
+    const char* cKey;
+    bool lGroups;
+    std::vector<std::string> aVars;
+  } keys[] = {{"One t", false, {"X"}},       {"One z", false, {"X"}},         {"Two Ind", false, {"X", "Y"}},
+              {"Two Pair", false, {"X", "Y"}}, {"ConCorr", false, {"X", "Y"}},  {"Desc-Num", false, {"X"}},
+              {"Two t", true, {"V", "G"}},    {"One Way 2", true, {"V", "G"}}, {"Variance2", true, {"V", "G"}}};
+  for (const TEdge& e : kEdges) {
+    SCOPED_TRACE(e.cName);
+    for (const auto& k : keys) {
+      SCOPED_TRACE(k.cKey);
+      if (k.lGroups) GroupsTable(e);
+      else PairsTable(e);
+      // The hypothesised mean 2 units above the base, the known S.D. 30 units.
+      const std::string cKey = k.cKey;
+      const std::string answer = cKey == "One t"     ? Figure(e, 2)
+                                 : cKey == "One z"   ? Figure(e, 2) + " " + Figure({"", 0, e.nUnit, e.nDec, 0, false}, 30)
+                                 : cKey == "Two t"   ? "가 나"
+                                 : k.lGroups         ? "가 나 다"
+                                                     : "";
+      ExpectFigures(e, cKey, Run(cKey, k.aVars, answer));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kv::stats::compare::testing
