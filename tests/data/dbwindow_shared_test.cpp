@@ -1,29 +1,15 @@
 // The database window beside other users and rights: another process's record lock, a table the user may
 // only read, exclusive use given and refused, and two windows on one table.
 #include "dbwindow_fixture.h"
+#include "tests/other_process_lock.h"
 
 namespace kvdata::dbwin {
 
 TEST_F(DbWindow, ACellEditUnderAnotherProcesssLockWritesNothing) {
   const std::string path = dir / "L.DBF";
   MakeTable(path, "DBFCDX", kFive);
-  int ready[2], done[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  ASSERT_EQ(::pipe(done), 0);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    x::TWorkAreas areas;
-    areas.Use(path, "OTHER", false, true, false, "DBFCDX");
-    areas.Current()->GoTo(1);
-    const char ok = areas.Current()->RLock() ? 'y' : 'n';
-    (void)!::write(ready[1], &ok, 1);
-    char c;
-    (void)!::read(done[0], &c, 1);
-    ::_exit(0);
-  }
-  char locked = 0;
-  ASSERT_EQ(::read(ready[0], &locked, 1), 1);
-  ASSERT_EQ(locked, 'y');
+  kv::test::TOtherProcessLock lock(path, 1, "DBFCDX");
+  ASSERT_TRUE(lock.Held());
 
   auto o = Open(path);
   ASSERT_TRUE(o && o->oDbfWnd);
@@ -34,9 +20,7 @@ TEST_F(DbWindow, ACellEditUnderAnotherProcesssLockWritesNothing) {
   EXPECT_EQ(moments, std::vector<std::string>{"Record lock error"});
 
   // Once the other process is gone the same edit goes through.
-  (void)!::write(done[1], "x", 1);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
+  lock.Release();
   ASSERT_TRUE(o->oFriend->EditFld(0));
   o->Brw()->oEditGet->DeleteAll();
   for (const char* c : {"Z", "e", "d"}) o->Brw()->oEditGet->Insert(c);

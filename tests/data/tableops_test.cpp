@@ -4,7 +4,6 @@
 #include "data/tableops.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
@@ -21,6 +20,7 @@
 #include "platform/win/msgbox.h"
 #include "platform/xbase/dbf_workarea.h"
 #include "platform/xbase/strings.h"
+#include "tests/other_process_lock.h"
 
 namespace x = kv::xbase;
 namespace ops = kv::data::ops;
@@ -162,37 +162,15 @@ TEST_F(TableOps, InsertAtEitherEndAndSortKeepMemos) {
   EXPECT_EQ(wa.LastRec(), 0);
 }
 
-// Runs fn while another process holds record 1 of the table locked.
-void WhileAnotherProcessLocks(const std::string& path, const std::function<void()>& fn) {
-  int ready[2], done[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  ASSERT_EQ(::pipe(done), 0);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    x::TWorkAreas other;
-    other.Use(path, "O", false, true);
-    other.Current()->GoTo(1);
-    const char ok = other.Current()->RLock() ? 'y' : 'n';
-    (void)!::write(ready[1], &ok, 1);
-    char c;
-    (void)!::read(done[0], &c, 1);
-    ::_exit(0);
-  }
-  char ok = 0;
-  ASSERT_EQ(::read(ready[0], &ok, 1), 1);
-  ASSERT_EQ(ok, 'y');
-  fn();
-  (void)!::write(done[1], "x", 1);
-  int st = 0;
-  ::waitpid(pid, &st, 0);
-  for (int fd : {ready[0], ready[1], done[0], done[1]}) ::close(fd);
-}
-
 TEST_F(TableOps, AWriteUnderAnotherProcesssLockWritesNothingAndSaysSo) {
   x::TWorkArea& wa = Use(true);
   wa.GoTo(1);
   ops::TOpResult r;
-  WhileAnotherProcessLocks(path, [&] { r = ops::WriteField(wa, 1, Value::Char("ZED")); });
+  {
+    kv::test::TOtherProcessLock lock(path);
+    ASSERT_TRUE(lock.Held());
+    r = ops::WriteField(wa, 1, Value::Char("ZED"));
+  }
   EXPECT_EQ(r.status, TOpStatus::Locked);
   ops::Alert(r);
   EXPECT_EQ(moments, std::vector<std::string>{"Record lock error"});
@@ -214,7 +192,11 @@ TEST_F(TableOps, AWriteUnderAnotherProcesssLockWritesNothingAndSaysSo) {
 TEST_F(TableOps, ABlockDeleteBesideAnotherUsersLockReportsTheRecordsItCouldNotDelete) {
   x::TWorkArea& wa = Use(true);
   ops::TOpResult r;
-  WhileAnotherProcessLocks(path, [&] { r = ops::DeleteRecords(wa, {3, 1, 2}); });
+  {
+    kv::test::TOtherProcessLock lock(path);
+    ASSERT_TRUE(lock.Held());
+    r = ops::DeleteRecords(wa, {3, 1, 2});
+  }
   EXPECT_EQ(r.status, TOpStatus::Done);
   EXPECT_EQ(r.count, 2);
   EXPECT_EQ(r.refused, 1);
@@ -237,7 +219,11 @@ TEST_F(TableOps, ABlockDeleteBesideAnotherUsersLockReportsTheRecordsItCouldNotDe
 
   wa.GoTo(1);
   const std::vector<std::vector<Value>> rows = {{Value::Char("P1"), Value::Int(1)}, {Value::Char("P2"), Value::Int(2)}};
-  WhileAnotherProcessLocks(path, [&] { r = ops::WriteRows(wa, rows, false); });
+  {
+    kv::test::TOtherProcessLock lock(path);
+    ASSERT_TRUE(lock.Held());
+    r = ops::WriteRows(wa, rows, false);
+  }
   EXPECT_EQ(r.count, 1);
   EXPECT_EQ(r.refused, 1) << "the held record 1 keeps its values";
   ops::Alert(r);

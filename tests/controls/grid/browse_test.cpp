@@ -1,7 +1,6 @@
 // The column browse over an array and over a table with a CDX order: moves and hit flags, the thumb and
 // wheel, the seek with its tone, DATESEEK, the missing-value code, an edit under another's lock, the Korean
 // quick search, and a closed or empty table.
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -11,6 +10,7 @@
 #include "platform/xbase/error.h"
 #include "platform/xbase/order_list.h"
 #include "platform/xbase/settings.h"
+#include "tests/other_process_lock.h"
 
 namespace kv::controls {
 namespace {
@@ -406,27 +406,8 @@ TEST_F(BrowseTest, DateSeekTextFillsItsBlanks) {
 
 TEST_F(BrowseTest, AnEditUnderAnotherProcesssLockWritesNothing) {
   Table(5);
-  std::string path = T()->FileName();
-  int toParent[2], toChild[2];
-  ASSERT_EQ(::pipe(toParent), 0);
-  ASSERT_EQ(::pipe(toChild), 0);
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    // The other process: locks record 1 and holds it until told to stop.
-    xbase::WorkAreas().CloseAll();  // the parent's open files are not ours to share
-    xbase::TWorkAreas areas;
-    areas.Use(path, "OTHER", true, true, false, "DBFCDX");  // the same driver, so the same lock bytes
-    auto* other = areas.ByAlias("OTHER");
-    other->GoTo(1);
-    char ok = other->RLock() ? 'y' : 'n';
-    (void)!::write(toParent[1], &ok, 1);
-    char c;
-    (void)!::read(toChild[0], &c, 1);
-    ::_exit(0);
-  }
-  char ok = 0;
-  ASSERT_EQ(::read(toParent[0], &ok, 1), 1);
-  ASSERT_EQ(ok, 'y');
+  kv::test::TOtherProcessLock lock(T()->FileName(), 1, "DBFCDX");
+  ASSERT_TRUE(lock.Held());
   auto b = Make("T");
   b->LoadFields();
   b->Create();
@@ -440,9 +421,7 @@ TEST_F(BrowseTest, AnEditUnderAnotherProcesssLockWritesNothing) {
   list->bLine = [this] { return std::vector<std::string>{T()->FieldGet(1).Str()}; };
   list->Edit(1);
   list->End();
-  (void)!::write(toChild[1], "x", 1);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
+  lock.Release();
   EXPECT_FALSE(written);
   auto boxes = win::script::TakeMessageBoxes();
   ASSERT_EQ(boxes.size(), 2u);

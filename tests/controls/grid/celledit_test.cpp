@@ -1,7 +1,6 @@
 // The grid's cell editors: the entry field over a cell (keys that end it, the value or NIL handed to the end
 // block, a key that opened it), the drop lists of logical and listed values, the modal cell dialog of a
 // double click and its write under a record lock.
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -10,6 +9,7 @@
 #include "controls/grid/celledit.h"
 #include "grid_fixture.h"
 #include "platform/xbase/order_list.h"
+#include "tests/other_process_lock.h"
 
 namespace kv::controls {
 namespace {
@@ -262,34 +262,6 @@ TEST_F(CellEditTest, DropListsChooseALogicalOrAListedValue) {
   }
 }
 
-// Another process holds record 1's lock while `body` runs.
-template <class F>
-void WhileAnotherProcessLocks(std::string path, F body) {
-  int toParent[2], toChild[2];
-  ASSERT_EQ(::pipe(toParent), 0);
-  ASSERT_EQ(::pipe(toChild), 0);
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    xbase::WorkAreas().CloseAll();
-    xbase::TWorkAreas areas;
-    areas.Use(path, "OTHER", true, true, false, "DBFCDX");
-    auto* other = areas.ByAlias("OTHER");
-    other->GoTo(1);
-    char ok = other->RLock() ? 'y' : 'n';
-    (void)!::write(toParent[1], &ok, 1);
-    char c;
-    (void)!::read(toChild[0], &c, 1);
-    ::_exit(0);
-  }
-  char ok = 0;
-  ASSERT_EQ(::read(toParent[0], &ok, 1), 1);
-  ASSERT_EQ(ok, 'y');
-  body();
-  (void)!::write(toChild[1], "x", 1);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-}
-
 TEST_F(CellEditTest, ADoubleClickEditsInTheCellDialogAndWritesUnderTheLock) {
   auto b = TableGrid();
   b->lAutoEdit = true;
@@ -334,11 +306,13 @@ TEST_F(CellEditTest, ADoubleClickEditsInTheCellDialogAndWritesUnderTheLock) {
   headless::RunUntilIdle();
   EXPECT_EQ(xbase::WorkAreas().ByAlias("T")->FieldGet(1).Str(), "ZED1      ");
   // Under another process's lock: "Record in use" and nothing written.
-  WhileAnotherProcessLocks(xbase::WorkAreas().ByAlias("T")->FileName(), [&] {
+  {
+    kv::test::TOtherProcessLock lock(xbase::WorkAreas().ByAlias("T")->FileName(), 1, "DBFCDX");
+    ASSERT_TRUE(lock.Held());
     typeAndEnter("NEW");
     b->LDblClick(h + 5, 20, 0);
     headless::RunUntilIdle();
-  });
+  }
   auto boxes = win::script::TakeMessageBoxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, "Record in use");
@@ -356,7 +330,11 @@ TEST_F(CellEditTest, AnEditUnderAnotherProcesssLockWritesNothing) {
   auto b = TableGrid();
   auto* wa = xbase::WorkAreas().ByAlias("T");
   bool written = true;
-  WhileAnotherProcessLocks(wa->FileName(), [&] { written = b->PutCell(1, Value::Char("CHANGED")); });
+  {
+    kv::test::TOtherProcessLock lock(wa->FileName(), 1, "DBFCDX");
+    ASSERT_TRUE(lock.Held());
+    written = b->PutCell(1, Value::Char("CHANGED"));
+  }
   EXPECT_FALSE(written);
   auto boxes = win::script::TakeMessageBoxes();
   ASSERT_EQ(boxes.size(), 1u);
