@@ -36,7 +36,8 @@ TEST_F(DbWindow, ACellEditUnderAnotherProcesssLockWritesNothing) {
 // opens in its window read-only: its records show, a filter and a copy into another folder work, and a cell
 // edit, an appended record, Delete For and Zap each say that the table is read-only and change nothing.
 TEST_F(DbWindow, AReadOnlyTableBrowsesFiltersAndCopiesButRefusesEveryChange) {
-  const std::string folder = dir / "ro", out = dir / "out";
+  kv::test::TReachableFolder reach;
+  const std::string folder = reach / "ro", out = reach / "out";
   std::filesystem::create_directories(folder);
   std::filesystem::create_directories(out);
   const std::string path = folder + "/RO.DBF";
@@ -48,7 +49,6 @@ TEST_F(DbWindow, AReadOnlyTableBrowsesFiltersAndCopiesButRefusesEveryChange) {
   }
   ::chmod(folder.c_str(), 0555);
   ::chmod(out.c_str(), 0777);
-  ::chmod(dir.Path().c_str(), 0755);
   const std::optional<std::string> said = kv::test::AsOrdinaryUser([&] {
     std::string r;
     auto o = Open(path);
@@ -84,9 +84,10 @@ TEST_F(DbWindow, AReadOnlyTableBrowsesFiltersAndCopiesButRefusesEveryChange) {
 // changed says so too; nothing is written beside the table (no index, no heading file), and a window closed
 // as it opened says nothing.
 TEST_F(DbWindowDialogs, AReadOnlyTableGetsNoIndexAndNoHeadingFileAndSaysWhy) {
+  kv::test::TReachableFolder reach;
   for (const int mode : {0555, 0777}) {
     SCOPED_TRACE(mode == 0555 ? "folder not writable" : "folder writable");
-    const std::string folder = dir / ("ro" + std::to_string(mode));
+    const std::string folder = reach / ("ro" + std::to_string(mode));
     std::filesystem::create_directories(folder);
     const std::string path = folder + "/RO.DBF";
     MakeTable(path, "DBFCDX", kFive);
@@ -96,7 +97,6 @@ TEST_F(DbWindowDialogs, AReadOnlyTableGetsNoIndexAndNoHeadingFileAndSaysWhy) {
       before[e.path().string()] = ReadAll(e.path());
     }
     ::chmod(folder.c_str(), mode);
-    ::chmod(dir.Path().c_str(), 0755);
     const std::optional<std::string> said = kv::test::AsOrdinaryUser([&] {
       std::string r;
       auto heard = [&r](const char* step) {

@@ -328,10 +328,12 @@ TEST_F(SharedUse, DamagedFilesOpenWithTheRuntimesErrorAndStayAsTheyWere) {
 // ordinary user) opens read-only, with no box; a file the user may not even read still says why in the
 // system's own words.
 TEST_F(SharedUse, ATableTheUserMayOnlyReadOpensReadOnly) {
-  const std::string t = Table("ro.dbf"), hidden = Table("hidden.dbf");
+  kv::test::TReachableFolder reach;
+  const std::string t = reach / "ro.dbf", hidden = reach / "hidden.dbf";
+  for (const std::string& p : {t, hidden}) WriteAll(p, DbfBytes({{"NAME", 'C', 5}, {"AGE", 'N', 3}}, 2));
   ::chmod(t.c_str(), 0444);
   ::chmod(hidden.c_str(), 0);
-  ::chmod(dir.Path().c_str(), 0555);
+  ::chmod(reach.Path().c_str(), 0555);
   const std::optional<std::string> said = kv::test::AsOrdinaryUser([&] {
     std::string out;
     const bool ok = OPENDBF(t);
@@ -342,7 +344,6 @@ TEST_F(SharedUse, ATableTheUserMayOnlyReadOpensReadOnly) {
     for (const auto& b : w::script::TakeMessageBoxes()) out += b.text + "|";
     return out;
   });
-  ::chmod(dir.Path().c_str(), 0755);
   if (!said) GTEST_SKIP() << "could not become an ordinary user";
   EXPECT_EQ(said->substr(0, said->find("hidden")), "open read-only|") << *said;
   EXPECT_NE(said->find("hidden refused|"), std::string::npos) << *said;

@@ -33,7 +33,7 @@
 #include "platform/xbase/order_list.h"
 #include "platform/xbase/strings.h"
 #include "source/classes/stock/mdi.h"
-#include "unprivileged.h"
+#include "tests/ordinary_user.h"
 
 namespace x = kv::xbase;
 namespace w = kv::win;
@@ -514,18 +514,14 @@ TEST_F(StructureEditor, TableOpenInAnotherProcessIsLeftAsItWas) {
 // A table in a folder that can not be written (as an ordinary user: root writes anyway): the rebuild
 // fails with the runtime's message and every file stays as it was.
 TEST_F(StructureEditor, ReadOnlyFolderIsLeftAsItWas) {
-  const std::string folder = dir / "ro";
+  kv::test::TReachableFolder reach;
+  const std::string folder = reach / "ro";
   std::filesystem::create_directories(folder);
   const std::string path = folder + "/RO.DBF";
   MakeTable(path, "DBFCDX");
   for (const auto& e : std::filesystem::directory_iterator(folder)) ::chmod(e.path().c_str(), 0666);
-  ::chmod(dir.Path().c_str(), 0755);
   ::chmod(folder.c_str(), 0555);
   const std::vector<std::string> before = Files(folder);
-  if (!kv::test::ReachableUnprivileged(dir.Path())) {
-    ::chmod(folder.c_str(), 0755);
-    GTEST_SKIP() << "an ordinary user cannot reach the scratch folder " << dir.Path();
-  }
   int out[2];
   ASSERT_EQ(::pipe(out), 0);
   const pid_t pid = ::fork();

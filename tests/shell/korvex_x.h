@@ -3,7 +3,6 @@
 // commands, and waiting for what the program shows.
 #pragma once
 
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/types.h>
 
@@ -26,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/ordinary_user.h"
 #include "tests/platform/win/desktop/x_session.h"
 
 bool ROADSHOT(const std::string& cDisplay, const std::string& cPngFile);
@@ -344,8 +344,8 @@ class KorvexDesk : public ::testing::Test {
     xvfb_ = StartVirtualDisplay("1280x800x24");
     ASSERT_GT(xvfb_, 0) << "Xvfb did not start";
     display_ = std::getenv("DISPLAY");
-    home_ = std::filesystem::current_path() / ("home-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(home_);
+    // Where an ordinary user reaches it too (Start's lOrdinary).
+    home_ = std::filesystem::path(reach_.Path()) / "home";
     std::filesystem::create_directories(home_);
   }
   void TearDown() override {
@@ -362,8 +362,11 @@ class KorvexDesk : public ::testing::Test {
   }
 
   // korvex (or the program at `exe`) run in the home folder on `table` ("" none); with lOrdinary as an ordinary
-  // user (groups, group and user given up), for whom files of mode 444 are read-only indeed.
-  void Start(const std::string& table = {}, bool lOrdinary = false, const std::string& exe = Bin("korvex")) {
+  // user (kv::test::DropRoot), for whom files of mode 444 are read-only indeed, from a program folder that
+  // user can reach.
+  void Start(const std::string& table = {}, bool lOrdinary = false, std::string exe = Bin("korvex")) {
+    const std::string bin = KV_BIN_DIR;
+    if (lOrdinary && exe.rfind(bin + "/", 0) == 0) exe = reach_.Programs() + exe.substr(bin.size());
     korvex_ = fork();
     if (korvex_ == 0) {
       if (chdir(home_.c_str()) != 0) _exit(126);
@@ -371,7 +374,7 @@ class KorvexDesk : public ::testing::Test {
       unsetenv("KORVEX_BACKEND");
       if (lOrdinary && getuid() == 0) {
         setenv("HOME", home_.c_str(), 1);
-        if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(125);
+        if (!kv::test::DropRoot()) _exit(125);
       }
       if (table.empty()) execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
       else execl(exe.c_str(), exe.c_str(), table.c_str(), static_cast<char*>(nullptr));
@@ -439,6 +442,7 @@ class KorvexDesk : public ::testing::Test {
                                           std::string::npos; });
   }
   std::string display_;
+  kv::test::TReachableFolder reach_;
   std::filesystem::path home_;
 
  private:

@@ -2,7 +2,6 @@
 // and the program folder holds afterwards exactly what it held before. The work files (the filled chart
 // workbook) lie in the process's own work folder, the printout in the user's PDF folder.
 // As root the run drops to the unprivileged user in a child of its own, as root may write anywhere.
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -23,6 +22,7 @@
 #include "results/printer.h"
 #include "results/result_print.h"
 #include "stats/core/chart_seam.h"
+#include "tests/ordinary_user.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ std::set<std::string> Listing(const fs::path& dir) {
 }
 
 // The run in the child: a word on each failure to stderr, the exit code the number of failures.
-int ImportChartAndPrint(const fs::path& user) {
+int ImportChartAndPrint(const fs::path& user, const std::string& charts) {
   int failures = 0;
   auto fail = [&](const std::string& what) {
     std::fprintf(stderr, "read-only install: %s\n", what.c_str());
@@ -46,7 +46,7 @@ int ImportChartAndPrint(const fs::path& user) {
   if (work.empty() || work.rfind(user.string(), 0) != 0) fail("work folder " + work + " is not the user's own");
   kv::ole::xl::RegisterSpreadsheetServer(true);
   kv::ole::xl::SetSpreadsheetViewer("none");
-  kv::charts::SETCHARTFOLDERS(std::string(KV_BIN_DIR) + "/Chart", "");
+  kv::charts::SETCHARTFOLDERS(charts, "");
   std::string book;
   {
     kv::ole::TOleAuto excel = kv::charts::ISEXCEL();
@@ -78,18 +78,18 @@ int ImportChartAndPrint(const fs::path& user) {
 }
 
 TEST(ReadOnlyInstall, ImportChartAndPrintWriteNothingIntoTheProgramFolder) {
-  const fs::path root = fs::absolute("read-only-install");
+  kv::test::TReachableFolder reach;
+  const fs::path root = fs::path(reach.Path()) / "read-only-install";
   const fs::path prog = root / "prog", user = root / "user";
-  fs::remove_all(root);
+  const std::string charts = reach.Programs() + "/Chart";
   for (const fs::path& d : {prog, user / "data", user / "pdf", user / "tmp"}) fs::create_directories(d);
   std::ofstream(prog / "korvex.ini") << "[Printer]\r\nFolder=" << (user / "pdf").string() << "\r\n";
   const std::set<std::string> before = Listing(prog);
   const bool asRoot = ::geteuid() == 0;
-  constexpr uid_t kNobody = 65534;
   fs::permissions(root, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
   if (asRoot) {
-    for (const auto& e : fs::recursive_directory_iterator(user)) ASSERT_EQ(::chown(e.path().c_str(), kNobody, kNobody), 0);
-    ASSERT_EQ(::chown(user.c_str(), kNobody, kNobody), 0);
+    for (const auto& e : fs::recursive_directory_iterator(user)) ASSERT_EQ(::chown(e.path().c_str(), kv::test::kNobody, kv::test::kNoGroup), 0);
+    ASSERT_EQ(::chown(user.c_str(), kv::test::kNobody, kv::test::kNoGroup), 0);
   }
   // The program folder: readable, not writable (by anyone but root, who is left behind below).
   fs::permissions(prog / "korvex.ini", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
@@ -98,14 +98,14 @@ TEST(ReadOnlyInstall, ImportChartAndPrintWriteNothingIntoTheProgramFolder) {
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    if (asRoot && (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) ::_exit(100);
+    if (!kv::test::DropRoot()) ::_exit(100);
     ::setenv(kv::sys::kHomeVariable, prog.c_str(), 1);
     ::setenv("HOME", user.c_str(), 1);
     ::setenv("TMPDIR", (user / "tmp").c_str(), 1);
     ::unsetenv("XDG_RUNTIME_DIR");
     ::unsetenv("XDG_CACHE_HOME");
     if (::chdir(user.c_str()) != 0) ::_exit(101);
-    ::_exit(ImportChartAndPrint(user));
+    ::_exit(ImportChartAndPrint(user, charts));
   }
   int status = 0;
   ::waitpid(child, &status, 0);

@@ -2,7 +2,6 @@
 // file, a read-only file is refused, the old file's permissions and a link stay, and the scratch files a
 // killed writer left in the folder go with the next write there.
 #include <gtest/gtest.h>
-#include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -10,11 +9,14 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <string>
 
 #include "platform/sys/user_file.h"
 #include "scratch.h"
+#include "tests/ordinary_user.h"
 
 namespace {
 
@@ -92,24 +94,24 @@ TEST(UserFile, KeepsThePermissionsAndTheLinkAndSweepsDeadScratchFiles) {
 }
 
 // A file its owner made read-only is refused, as writing it in place would be (root may write it: run as
-// nobody).
+// nobody, in a folder of nobody's own, so that the folder would let the write through).
 TEST(UserFile, ARefusedReadOnlyFileStaysAsItWas) {
-  kvtest::Scratch dir;
-  dir.Write("ro.txt", "keep me");
-  ASSERT_EQ(::chmod((dir / "ro.txt").c_str(), 0444), 0);
-  constexpr uid_t kNobody = 65534;
+  kv::test::TReachableFolder dir;
+  const std::string ro = dir / "ro.txt";
+  std::ofstream(ro, std::ios::binary) << "keep me";
+  ASSERT_EQ(::chmod(ro.c_str(), 0444), 0);
   if (::geteuid() == 0) {
-    ASSERT_EQ(::chown(dir.path().c_str(), kNobody, kNobody), 0);
-    ASSERT_EQ(::chown((dir / "ro.txt").c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(::chown(dir.Path().c_str(), kv::test::kNobody, kv::test::kNoGroup), 0);
+    ASSERT_EQ(::chown(ro.c_str(), kv::test::kNobody, kv::test::kNoGroup), 0);
   }
   const int answer = WithFileSizeLimit(RLIM_INFINITY, [&] {
-    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
-      return 100;
-    return WriteUserFile(dir / "ro.txt", "new");
+    if (!kv::test::DropRoot()) return 100;
+    return WriteUserFile(ro, "new");
   });
   EXPECT_EQ(answer, EACCES);
-  EXPECT_EQ(dir.Read("ro.txt"), "keep me");
-  EXPECT_EQ(FilesIn(dir.path()), 1);
+  std::ifstream in(ro, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep me");
+  EXPECT_EQ(FilesIn(dir.Path()), 1);
 }
 
 }  // namespace

@@ -328,17 +328,17 @@ namespace {
 // reads and writes anyway, so the run gives up its groups, group and user first) dumps and exports it, and a
 // command that would write it says that the table is read-only.
 TEST_F(Kvdbf, AReadOnlyTableIsReadAndACommandThatWouldWriteItSaysItIsReadOnly) {
-  const std::string ro = P("ro"), out = P("out");
+  kv::test::TReachableFolder reach;
+  const std::string ro = reach / "ro", out = reach / "out", csv = reach / "in.csv";
   std::filesystem::create_directories(ro);
   std::filesystem::create_directories(out);
   ASSERT_EQ(Run({"create", ro + "/T.DBF", "NAME:C:5,AGE:N:3"}).code, 0);
-  Write("in.csv", "NAME,AGE\nann,7\nbob,9\n");
-  ASSERT_EQ(Run({"load", ro + "/T.DBF", P("in.csv")}).code, 0);
+  std::ofstream(csv, std::ios::binary) << "NAME,AGE\nann,7\nbob,9\n";
+  ASSERT_EQ(Run({"load", ro + "/T.DBF", csv}).code, 0);
   ::chmod((ro + "/T.DBF").c_str(), 0444);
   ::chmod(ro.c_str(), 0555);
   ::chmod(out.c_str(), 0777);
-  ::chmod(dir_.c_str(), 0755);
-  const std::string kvdbf = std::string(KV_BIN_DIR) + "/kvdbf";
+  const std::string kvdbf = reach.Programs() + "/kvdbf";
   struct Case {
     std::vector<std::string> args;
     int code;
@@ -346,7 +346,7 @@ TEST_F(Kvdbf, AReadOnlyTableIsReadAndACommandThatWouldWriteItSaysItIsReadOnly) {
   } cases[] = {
       {{"dump", ro + "/T.DBF"}, 0, ""},
       {{"export", ro + "/T.DBF", out + "/T.csv"}, 0, ""},
-      {{"load", ro + "/T.DBF", P("in.csv")}, 1, "kvdbf: the table is read-only: Permission denied"},
+      {{"load", ro + "/T.DBF", csv}, 1, "kvdbf: the table is read-only: Permission denied"},
   };
   for (const Case& c : cases) {
     std::string cmd = "'" + kvdbf + "'";

@@ -35,7 +35,8 @@ struct TResult {
 class KvrunTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("kv_kvrun_" + std::to_string(::getpid()));
+    // Where an ordinary user reaches it too: one case runs as that user.
+    dir_ = fs::path(reach_.Path()) / "kvrun";
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "home");
     // X N(8,2): 1 2 0 4 8 (0 missing); G C(4): a a b b 한; Z N(8,2): 5 0 0 0 0 (one value)
@@ -79,6 +80,7 @@ class KvrunTest : public ::testing::Test {
     return r;
   }
 
+  kv::test::TReachableFolder reach_;
   fs::path dir_;
   std::string env_;  // variables set for the run ("NAME='value' ...")
 };
@@ -233,8 +235,9 @@ TEST_F(KvrunTest, ATableTheUserMayOnlyReadIsAnalysed) {
   ::chmod((dir_ / "ro").c_str(), 0555);
   ::chmod(dir_.c_str(), 0777);
   ::chmod((dir_ / "home").c_str(), 0777);
+  const std::string kvrun = reach_.Programs() + "/kvrun";
   const std::optional<std::string> said = kv::test::AsOrdinaryUser([&] {
-    const TResult r = Run({"--table", (dir_ / "ro" / "T.DBF").string(), "--key", "Desc2", "--vars", "X"});
+    const TResult r = Run({"--table", (dir_ / "ro" / "T.DBF").string(), "--key", "Desc2", "--vars", "X"}, kvrun);
     return std::to_string(r.code) + "|" + r.err + "|" + r.out;
   });
   ::chmod((dir_ / "ro").c_str(), 0755);

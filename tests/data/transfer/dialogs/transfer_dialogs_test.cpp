@@ -3,7 +3,6 @@
 // itself as target, a file in use, a missing file to import, an existing file kept, a table named in another
 // case) with their messages; Cancel writing nothing.
 #include <gtest/gtest.h>
-#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +21,7 @@
 #include "platform/xbase/settings.h"
 #include "platform/xbase/strings.h"
 #include "tests/data/dialog_script.h"
+#include "tests/ordinary_user.h"
 
 namespace {
 
@@ -33,7 +33,8 @@ class TransferDialogs : public kvdlg::DialogScript {
  protected:
   void SetUp() override {
     DialogScript::SetUp();
-    home_ = fs::temp_directory_path() / ("kvtransferdlg_" + std::to_string(::getpid()));
+    // Where an ordinary user reaches it too: one test imports as that user.
+    home_ = fs::path(reach_.Path()) / "home";
     fs::remove_all(home_);
     fs::create_directories(home_ / "data");
     ::setenv("KORVEX_HOME", home_.c_str(), 1);
@@ -86,6 +87,7 @@ class TransferDialogs : public kvdlg::DialogScript {
       EXPECT_EQ(kv::sys::Cp949ToUtf8(boxes.back()), lang == kv::shell::kLangEnglish ? english : korean);
     }
   }
+  kv::test::TReachableFolder reach_;
   fs::path home_;
   std::string table_;
   kv::data::TDBFOpen self_;
@@ -264,9 +266,7 @@ TEST_F(TransferDialogs, AnImportOverATableTheUserMayNotWriteIsRefused) {
   kv::ole::xl::RegisterSpreadsheetServer(true);
   const pid_t child = ::fork();
   if (child == 0) {
-    constexpr uid_t kNobody = 65534;
-    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
-      ::_exit(100);
+    if (!kv::test::DropRoot()) ::_exit(100);
     // Each import: what it opened, and the refusal said after the overwrite question. The child ends here
     // whatever happens: it never goes back to the test.
     int faults = 0;
