@@ -28,13 +28,14 @@ void Test(TSource& s, const TSource& err) {
 }
 
 // The number of values of the cells and their sum, added to N and sum.
-void CellTotals(const TCells& aCells, double& N, double& sum) {
+// The count and the sums of all values of the cells.
+void CellTotals(const TCells& aCells, double& N, TMoments& all) {
+  std::vector<double> values;
   for (const auto& row : aCells) {
-    for (const auto& cell : row) {
-      N += static_cast<double>(cell.size());
-      for (double v : cell) sum += v;
-    }
+    for (const auto& cell : row) values.insert(values.end(), cell.begin(), cell.end());
   }
+  N = static_cast<double>(values.size());
+  all = MOMENTS(values);
 }
 
 TStatus SizeStatus(double N) {
@@ -48,6 +49,7 @@ TStatus SizeStatus(double N) {
 TCellStats CELLSTATS(const std::vector<double>& aValues) {
   const TMoments m = MOMENTS(aValues);
   TCellStats c;
+  c.m = m;
   c.n = m.n;
   c.sum = m.sum;
   if (c.n == 0) return c;
@@ -62,10 +64,10 @@ TCellStats CELLSTATS(const std::vector<double>& aValues) {
 TTwoWayResult ANOVA2COMPUTE(const TCells& aCells) {
   TTwoWayResult r;
   const std::size_t a = aCells.size(), b = a ? aCells[0].size() : 0;
-  double all = 0;
+  TMoments all;
   CellTotals(aCells, r.N, all);
   if ((r.status = SizeStatus(r.N)) != TStatus::Ok) return r;
-  const double N = r.N, gm = all / N;
+  const double N = r.N;
   r.cells.assign(a, std::vector<TCellStats>(b));
   r.lBalanced = true;
   for (std::size_t i = 0; i < a; ++i) {
@@ -87,44 +89,31 @@ TTwoWayResult ANOVA2COMPUTE(const TCells& aCells) {
       if (c.n <= 1) return r.status = TStatus::TooSmall, r;
     }
   }
-  double sst = 0, sse = 0, ssCells = 0;
+  // The cells' means as differences from the grand mean; the rows' and columns' means of them.
+  double sse = 0, ssCells = 0;
+  std::vector<std::vector<double>> d(a, std::vector<double>(b));
+  std::vector<double> rowEffect(a), colEffect(b);
   for (std::size_t i = 0; i < a; ++i) {
     for (std::size_t j = 0; j < b; ++j) {
       const TCellStats& c = r.cells[i][j];
-      for (double v : aCells[i][j]) {
-        sst += Sq(v - gm);
-        sse += Sq(v - c.mean);
-      }
-      ssCells += c.n * Sq(c.mean - gm);
+      sse += c.m.s2;
+      d[i][j] = MEANDIFF(c.m, all);
+      ssCells += c.n * Sq(d[i][j]);
+      rowEffect[i] += d[i][j] / db;
+      colEffect[j] += d[i][j] / da;
     }
   }
-  r.total.ss = sst;
+  r.total.ss = all.s2;
   if (sse == 0) return r.status = TStatus::TooSmall, r;
   r.error.ss = sse;
   if (r.lBalanced) {
-    for (std::size_t i = 0; i < a; ++i) {
-      double m = 0;
-      for (std::size_t j = 0; j < b; ++j) m += r.cells[i][j].mean;
-      r.row.ss += db * n * Sq(m / db - gm);
-    }
-    for (std::size_t j = 0; j < b; ++j) {
-      double m = 0;
-      for (std::size_t i = 0; i < a; ++i) m += r.cells[i][j].mean;
-      r.col.ss += da * n * Sq(m / da - gm);
-    }
+    for (std::size_t i = 0; i < a; ++i) r.row.ss += db * n * Sq(rowEffect[i]);
+    for (std::size_t j = 0; j < b; ++j) r.col.ss += da * n * Sq(colEffect[j]);
     r.treat.ss = ssCells;
     // The interaction from the cells' own deviations from the additive model (not the treatments less
     // the two main effects, whose difference keeps no digits when the effects are large).
     for (std::size_t i = 0; i < a; ++i) {
-      double rm = 0;
-      for (std::size_t j = 0; j < b; ++j) rm += r.cells[i][j].mean;
-      rm /= db;
-      for (std::size_t j = 0; j < b; ++j) {
-        double cm = 0;
-        for (std::size_t ii = 0; ii < a; ++ii) cm += r.cells[ii][j].mean;
-        cm /= da;
-        r.inter.ss += n * Sq(r.cells[i][j].mean - rm - cm + gm);
-      }
+      for (std::size_t j = 0; j < b; ++j) r.inter.ss += n * Sq(d[i][j] - rowEffect[i] - colEffect[j]);
     }
     r.total.ss = r.treat.ss + r.error.ss;
   } else {
@@ -135,7 +124,7 @@ TTwoWayResult ANOVA2COMPUTE(const TCells& aCells) {
     for (std::size_t i = 0; i < a; ++i) {
       for (std::size_t j = 0; j < b; ++j) {
         for (double v : aCells[i][j]) {
-          y.push_back(v - gm);
+          y.push_back(DEVIATION(v, all));
           std::vector<double> ri(a - 1, 0), cj(b - 1, 0);
           if (i + 1 < a) ri[i] = 1;
           if (j + 1 < b) cj[j] = 1;
@@ -174,22 +163,18 @@ TRepeatedResult RANOVA1COMPUTE(const std::vector<std::vector<double>>& aRows, in
   if (r.n <= 1) return r.status = TStatus::TooSmall, r;
   if (r.n > kMaxSample) return r.status = TStatus::TooLarge, r;
   const double n = r.n, kk = k;
-  double gm = 0;
-  for (const auto& v : r.vars) gm += v.sum;
-  gm /= n * kk;
+  std::vector<double> values;
+  for (const auto& row : aRows) values.insert(values.end(), row.begin(), row.end());
+  const TMoments all = MOMENTS(values);
   // The residual from its own deviations (value less its subject's and its variable's means plus the
   // grand mean), never the total less the other two sums: those are near 1e16 on data near 1e6.
+  r.total.ss = all.s2;
   for (const auto& row : aRows) {
-    double m = 0;
-    for (double x : row) {
-      r.total.ss += Sq(x - gm);
-      m += x;
-    }
-    m /= kk;
-    r.subjects.ss += kk * Sq(m - gm);
-    for (int j = 0; j < k; ++j) r.residual.ss += Sq(row[j] - m - r.vars[j].mean + gm);
+    const TMoments subject = MOMENTS(row);
+    r.subjects.ss += kk * Sq(MEANDIFF(subject, all));
+    for (int j = 0; j < k; ++j) r.residual.ss += Sq(DEVIATION(row[j], subject) - MEANDIFF(r.vars[j].m, all));
   }
-  for (const auto& v : r.vars) r.treat.ss += n * Sq(v.mean - gm);
+  for (const auto& v : r.vars) r.treat.ss += n * Sq(MEANDIFF(v.m, all));
   r.treat.df = kk - 1;
   r.subjects.df = n - 1;
   r.residual.df = (kk - 1) * (n - 1);
@@ -218,14 +203,16 @@ TRepeated2Result RANOVA2COMPUTE(const std::vector<std::vector<std::vector<double
   const std::size_t a = aGroups.size();
   const double da = static_cast<double>(a), db = b;
   std::vector<std::vector<std::vector<double>>> cellValues(a, std::vector<std::vector<double>>(b));
-  std::vector<std::vector<double>> varValues(b);
-  double all = 0, records = 0;
+  std::vector<std::vector<double>> varValues(b), groupValues(a);
+  std::vector<double> values;
+  double records = 0;
   for (std::size_t i = 0; i < a; ++i) {
     for (const auto& rec : aGroups[i]) {
       for (int j = 0; j < b; ++j) {
         cellValues[i][j].push_back(rec[j]);
         varValues[j].push_back(rec[j]);
-        all += rec[j];
+        groupValues[i].push_back(rec[j]);
+        values.push_back(rec[j]);
       }
       records += 1;
     }
@@ -235,7 +222,7 @@ TRepeated2Result RANOVA2COMPUTE(const std::vector<std::vector<std::vector<double
   for (const auto& g : aGroups) {
     if (g.empty()) return r.status = TStatus::TooSmall, r;
   }
-  const double N = r.N, gm = all / N;
+  const TMoments all = MOMENTS(values);
   if (nLayout == 2) {
     for (const auto& g : aGroups) {
       if (g.size() != aGroups[0].size()) return r.status = TStatus::UnequalSubjects, r;
@@ -245,47 +232,38 @@ TRepeated2Result RANOVA2COMPUTE(const std::vector<std::vector<std::vector<double
   for (std::size_t i = 0; i < a; ++i) {
     for (int j = 0; j < b; ++j) r.cells[i][j] = CELLSTATS(cellValues[i][j]);
   }
-  std::vector<double> groupMean(a), varMean(b);
+  std::vector<TMoments> group(a), var(b);
   for (std::size_t i = 0; i < a; ++i) {
-    double s = 0;
-    for (const auto& rec : aGroups[i]) {
-      for (double x : rec) s += x;
-    }
-    groupMean[i] = s / (static_cast<double>(aGroups[i].size()) * db);
-    r.A.ss += static_cast<double>(aGroups[i].size()) * db * Sq(groupMean[i] - gm);
+    group[i] = MOMENTS(groupValues[i]);
+    r.A.ss += group[i].n * Sq(MEANDIFF(group[i], all));
   }
-  for (int j = 0; j < b; ++j) varMean[j] = CELLSTATS(varValues[j]).mean;
+  for (int j = 0; j < b; ++j) var[j] = MOMENTS(varValues[j]);
   // Layout 2's subjects: the p-th record of every group together.
-  std::vector<double> subjectMean;
+  std::vector<TMoments> subject;
   if (nLayout == 2) {
     for (std::size_t p = 0; p < aGroups[0].size(); ++p) {
-      double s = 0;
-      for (std::size_t i = 0; i < a; ++i) {
-        for (double x : aGroups[i][p]) s += x;
-      }
-      subjectMean.push_back(s / (da * db));
+      std::vector<double> s;
+      for (std::size_t i = 0; i < a; ++i) s.insert(s.end(), aGroups[i][p].begin(), aGroups[i][p].end());
+      subject.push_back(MOMENTS(s));
     }
   }
   // The error is summed from its own deviations in both layouts, never as what the total leaves after
   // the other rows: on data near 1e6 that is a difference of numbers near 1e16.
-  double sst = 0;
   for (std::size_t i = 0; i < a; ++i) {
     for (std::size_t p = 0; p < aGroups[i].size(); ++p) {
       const auto& rec = aGroups[i][p];
-      double m = 0;
-      for (double x : rec) m += x;
-      m /= db;
+      const TMoments record = MOMENTS(rec);
       for (int j = 0; j < b; ++j) {
-        const double cell = r.cells[i][j].mean;
-        sst += Sq(rec[j] - gm);
-        r.B.ss += Sq(varMean[j] - gm);
-        r.inter.ss += Sq(cell - groupMean[i] - varMean[j] + gm);
-        r.error.ss += nLayout == 1 ? Sq(rec[j] - m - cell + groupMean[i]) : Sq(rec[j] - subjectMean[p] - cell + gm);
+        const TMoments& cell = r.cells[i][j].m;
+        r.B.ss += Sq(MEANDIFF(var[j], all));
+        r.inter.ss += Sq(MEANDIFF(cell, group[i]) - MEANDIFF(var[j], all));
+        r.error.ss += nLayout == 1 ? Sq(DEVIATION(rec[j], record) - MEANDIFF(cell, group[i]))
+                                   : Sq(DEVIATION(rec[j], subject[p]) - MEANDIFF(cell, all));
       }
-      if (nLayout == 1) r.subjects.ss += db * Sq(m - groupMean[i]);
+      if (nLayout == 1) r.subjects.ss += db * Sq(MEANDIFF(record, group[i]));
     }
   }
-  r.total.ss = sst;
+  r.total.ss = all.s2;
   r.A.df = da - 1;
   r.B.df = db - 1;
   r.inter.df = (da - 1) * (db - 1);
@@ -295,7 +273,7 @@ TRepeated2Result RANOVA2COMPUTE(const std::vector<std::vector<std::vector<double
     r.total.df = r.A.df + r.subjects.df + r.B.df + r.inter.df + r.error.df;
   } else {
     const std::size_t per = aGroups[0].size();
-    for (double m : subjectMean) r.subjects.ss += da * db * Sq(m - gm);
+    for (const TMoments& s : subject) r.subjects.ss += da * db * Sq(MEANDIFF(s, all));
     r.subjects.df = static_cast<double>(per) - 1;
     r.error.df = r.subjects.df * (da * db - 1);
     r.total.df = static_cast<double>(per) * db * da - 1;
@@ -312,7 +290,9 @@ TNestedResult NANOVACOMPUTE(const std::vector<std::vector<std::vector<std::pair<
   TNestedResult r;
   const std::size_t a = aGroups.size();
   std::vector<std::vector<std::vector<double>>> cellValues(a, std::vector<std::vector<double>>(b));
-  double all = 0, subjects = 0;
+  std::vector<std::vector<double>> groupValues(a);
+  std::vector<double> values;
+  double subjects = 0;
   for (std::size_t i = 0; i < a; ++i) {
     for (const auto& rec : aGroups[i]) {
       // A record without any value present is no subject: it would add a degree of freedom and nothing
@@ -320,38 +300,33 @@ TNestedResult NANOVACOMPUTE(const std::vector<std::vector<std::vector<std::pair<
       if (!rec.empty()) subjects += 1;
       for (const auto& [j, x] : rec) {
         cellValues[i][j].push_back(x);
-        all += x;
+        groupValues[i].push_back(x);
+        values.push_back(x);
         r.N += 1;
       }
     }
   }
   if ((r.status = SizeStatus(r.N)) != TStatus::Ok) return r;
-  const double N = r.N, gm = all / N;
+  const double N = r.N;
+  const TMoments all = MOMENTS(values);
   r.cells.assign(a, std::vector<TCellStats>(b));
   for (std::size_t i = 0; i < a; ++i) {
     for (int j = 0; j < b; ++j) r.cells[i][j] = CELLSTATS(cellValues[i][j]);
   }
   for (std::size_t i = 0; i < a; ++i) {
-    double s = 0, n = 0;
-    for (const auto& c : r.cells[i]) {
-      s += c.sum;
-      n += c.n;
-    }
-    if (n == 0) return r.status = TStatus::TooSmall, r;  // a group without a value
-    const double m = s / n;
-    r.groups.ss += n * Sq(m - gm);
+    if (groupValues[i].empty()) return r.status = TStatus::TooSmall, r;  // a group without a value
+    const TMoments group = MOMENTS(groupValues[i]);
+    r.groups.ss += group.n * Sq(MEANDIFF(group, all));
     for (const auto& rec : aGroups[i]) {
       if (rec.empty()) continue;
-      double rm = 0;
-      for (const auto& e : rec) rm += e.second;
-      rm /= static_cast<double>(rec.size());
-      r.subgroups.ss += static_cast<double>(rec.size()) * Sq(rm - m);
-      for (const auto& e : rec) {
-        r.error.ss += Sq(e.second - rm);
-        r.total.ss += Sq(e.second - gm);
-      }
+      std::vector<double> x;
+      for (const auto& e : rec) x.push_back(e.second);
+      const TMoments record = MOMENTS(x);
+      r.subgroups.ss += record.n * Sq(MEANDIFF(record, group));
+      r.error.ss += record.s2;
     }
   }
+  r.total.ss = all.s2;
   r.groups.df = static_cast<double>(a) - 1;
   r.subgroups.df = subjects - static_cast<double>(a);
   r.error.df = N - subjects;
@@ -366,29 +341,26 @@ TNestedResult NANOVACOMPUTE(const std::vector<std::vector<std::vector<std::pair<
 TNestedResult NANOVA2COMPUTE(const TCells& aCells) {
   TNestedResult r;
   const std::size_t a = aCells.size();
-  double all = 0;
+  TMoments all;
   CellTotals(aCells, r.N, all);
   if ((r.status = SizeStatus(r.N)) != TStatus::Ok) return r;
-  const double N = r.N, gm = all / N;
+  const double N = r.N;
   double nonEmpty = 0;
   r.cells.assign(a, {});
+  r.total.ss = all.s2;
   for (std::size_t i = 0; i < a; ++i) {
-    double s = 0, n = 0;
+    std::vector<double> values;
     for (const auto& cell : aCells[i]) {
       r.cells[i].push_back(CELLSTATS(cell));
-      s += r.cells[i].back().sum;
-      n += r.cells[i].back().n;
+      values.insert(values.end(), cell.begin(), cell.end());
       if (!cell.empty()) nonEmpty += 1;
     }
-    if (n == 0) return r.status = TStatus::TooSmall, r;  // a group without a value
-    const double m = s / n;
-    r.groups.ss += n * Sq(m - gm);
-    for (const TCellStats& c : r.cells[i]) r.subgroups.ss += c.n * Sq(c.mean - m);
-    for (std::size_t j = 0; j < aCells[i].size(); ++j) {
-      for (double v : aCells[i][j]) {
-        r.total.ss += Sq(v - gm);
-        r.error.ss += Sq(v - r.cells[i][j].mean);
-      }
+    if (values.empty()) return r.status = TStatus::TooSmall, r;  // a group without a value
+    const TMoments group = MOMENTS(values);
+    r.groups.ss += group.n * Sq(MEANDIFF(group, all));
+    for (const TCellStats& c : r.cells[i]) {
+      if (c.n > 0) r.subgroups.ss += c.n * Sq(MEANDIFF(c.m, group));
+      r.error.ss += c.m.s2;
     }
   }
   r.groups.df = static_cast<double>(a) - 1;

@@ -4,7 +4,9 @@
 //
 // Each computation takes the values as cells and answers the table's rows, the tests and a status; it
 // writes nothing and shows nothing. Sums of squares are taken about the means, never as sum x^2 minus a
-// correction term, so values near 1e6 keep every digit of their spread.
+// correction term, so values near 1e6 keep every digit of their spread, and every deviation from a mean and
+// difference of means goes through the kit's exact means (DEVIATION, MEANDIFF): a mean of values near 1e12
+// rounded to a double is off by more than the spread's last digits allow.
 #pragma once
 
 #include <optional>
@@ -12,14 +14,17 @@
 
 #include "stats/core/run_status.h"
 #include "stats/core/report_lines.h"
+#include "stats/core/shared_tests.h"
 #include <string>
 
 namespace kv::stats::compare {
 
 // One cell (or group, or variable) of a design: n, sum, mean (0 when empty), variance (0 for n <= 1), SD,
-// SE (0 when empty) and the 95 % half-width T_095(n - 1) x SE.
+// SE (0 when empty) and the 95 % half-width T_095(n - 1) x SE; its sums, whose exact mean the designs'
+// deviations and differences take.
 struct TCellStats {
   double n = 0, sum = 0, mean = 0, var = 0, sd = 0, se = 0, h = 0;
+  TMoments m;
 };
 TCellStats CELLSTATS(const std::vector<double>& aValues);
 

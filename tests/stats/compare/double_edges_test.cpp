@@ -4,7 +4,8 @@
 // which is nothing beside the mean but moved the last printed digits of every statistic built on a
 // difference of means or a deviation from one (before: One t T = -0.5121 for R's -0.5117, Two Ind
 // t = 0.3437 for 0.3433, One Way's Levene F = 20.4481 for 20.4483 and Welch F = 2.7417 for 2.7427, the
-// skewness 0.0007 for 0.0004).
+// concordance r = 0.3840 for 0.3841, the skewness 0.0007 for 0.0004, the two-way ANOVA's row P = 0.3740
+// for 0.3739 and the nested ANOVA's group P = 0.4489 for 0.4482).
 #include "shell/headless/dispatcher.h"
 #include "tests/stats/compare/compare_fixture.h"
 
@@ -69,6 +70,10 @@ struct TFigure {
 //   Two t:    as Two Ind on val(g1) and val(g2) (Levene's P < 0.05: Welch's t on 53 df)
 //   One Way 2 and Variance2 on v <- c(val(g1), val(g2), val(g3)), g their groups: anova(lm(v ~ g)),
 //             Levene as above, oneway.test(v ~ g) with P on the rounded df2, bartlett.test(v, g)
+//   Two Way 2 and NANOVA2 on the balanced design below, v <- val(k): anova(lm(v ~ H * G)) (rows H, columns
+//             G); nested, mg <- ave(v, G), mc <- ave(v, G, H): pf((sum((mg - mean(v))^2) / 2) /
+//             (sum((mc - mg)^2) / 3), 2, 3, lower = FALSE) and pf((sum((mc - mg)^2) / 3) /
+//             (sum((v - mc)^2) / 54), 3, 54, lower = FALSE)
 const TFigure kFigures[] = {
     {"One t", "", "Statistic: T = ", kRatio, -0.5116868596, -0.5113372025, 4},
     {"One t", "", "P Value:  P = ", kRatio, 0.6127447098, 0.6129864385, 4},
@@ -107,6 +112,11 @@ const TFigure kFigures[] = {
     {"One Way 2", "", "Welch F ratio      : F = ", kRatio, 2.742662365, 2.742720689, 4},
     {"One Way 2", "Welch F ratio", "P = ", kRatio, 0.0732147366, 0.07321085382, 4},
     {"Variance2", "[Bartlett test]", "x²= ", kRatio, 27.90989635, 27.90822748, 4},
+    {"Two Way 2", "< Comparison of Row Factors >", "P = ", kRatio, 0.3738636785, 0.3738419806, 4},
+    {"Two Way 2", "< Comparison of Column Factors >", "P = ", kRatio, 0.6625935497, 0.6625185593, 4},
+    {"Two Way 2", "< Interaction between Row and Column >", "P = ", kRatio, 0.8322778038, 0.8322497639, 4},
+    {"NANOVA2", "< Comparison of Group Factors >", "P = ", kRatio, 0.4482000621, 0.4481564817, 4},
+    {"NANOVA2", "< Comparison of Subgroup Factors >", "P = ", kRatio, 0.7600695713, 0.7600359948, 4},
     {"Variance2", "[Levene test]", "F = ", kRatio, 20.44830548, 20.44663422, 4},
 };
 
@@ -132,6 +142,20 @@ class DoubleEdgesTest : public CompareFixture {
     for (long i = 0; i < 34; ++i) rows.push_back({Figure(e, 2 * Scrambled(i, 53, 7, 89) + 9), "나"});
     for (long i = 0; i < 26; ++i) rows.push_back({Figure(e, Scrambled(i, 29, 5, 61) + 15), "다"});
     Table("V:N:" + f + ",G:C:4", rows);
+  }
+  // A balanced design of 60 records: V by G (가, 나, 다, 20 each) and H (p, q, 10 each within a group).
+  // R: i <- 0:59; gi <- i %/% 20; hi <- (i %/% 10) %% 2; k <- sc(60, 37, 11, 101) + c(0, 9, -7)[gi + 1] + 4 * hi
+  //    G <- factor(c("가", "나", "다")[gi + 1]); H <- factor(c("p", "q")[hi + 1])
+  void DesignTable(const TEdge& e) {
+    const std::string f = std::to_string(e.nLen) + ":" + std::to_string(e.nDec);
+    const long effect[] = {0, 9, -7};
+    const char* group[] = {"가", "나", "다"};
+    std::vector<std::vector<std::string>> rows;
+    for (long i = 0; i < 60; ++i) {
+      const long g = i / 20, h = (i / 10) % 2;
+      rows.push_back({Figure(e, Scrambled(i, 37, 11, 101) + effect[g] + 4 * h), group[g], h ? "q" : "p"});
+    }
+    Table("V:N:" + f + ",G:C:4,H:C:1", rows);
   }
   // The page of a key run through the dispatcher on the table as it stands ("" when none).
   std::string Run(const std::string& key, const std::vector<std::string>& vars, const std::string& answer) {
@@ -164,26 +188,29 @@ class DoubleEdgesTest : public CompareFixture {
 
 TEST_F(DoubleEdgesTest, EveryKeysFiguresAgainstR) {
   kv::shell::SYS_MIS = -9;  // 0 is a value of the mixed signs
+  enum { kPairs, kGroups, kDesign };
   const struct {
     const char* cKey;
-    bool lGroups;
+    int nTable;
     std::vector<std::string> aVars;
-  } keys[] = {{"One t", false, {"X"}},       {"One z", false, {"X"}},         {"Two Ind", false, {"X", "Y"}},
-              {"Two Pair", false, {"X", "Y"}}, {"ConCorr", false, {"X", "Y"}},  {"Desc-Num", false, {"X"}},
-              {"Two t", true, {"V", "G"}},    {"One Way 2", true, {"V", "G"}}, {"Variance2", true, {"V", "G"}}};
+  } keys[] = {{"One t", kPairs, {"X"}},          {"One z", kPairs, {"X"}},           {"Two Ind", kPairs, {"X", "Y"}},
+              {"Two Pair", kPairs, {"X", "Y"}},   {"ConCorr", kPairs, {"X", "Y"}},    {"Desc-Num", kPairs, {"X"}},
+              {"Two t", kGroups, {"V", "G"}},     {"One Way 2", kGroups, {"V", "G"}}, {"Variance2", kGroups, {"V", "G"}},
+              {"Two Way 2", kDesign, {"V", "G", "H"}}, {"NANOVA2", kDesign, {"V", "G", "H"}}};
   for (const TEdge& e : kEdges) {
     SCOPED_TRACE(e.cName);
     for (const auto& k : keys) {
       SCOPED_TRACE(k.cKey);
-      if (k.lGroups) GroupsTable(e);
-      else PairsTable(e);
+      if (k.nTable == kPairs) PairsTable(e);
+      else if (k.nTable == kGroups) GroupsTable(e);
+      else DesignTable(e);
       // The hypothesised mean 2 units above the base, the known S.D. 30 units.
       const std::string cKey = k.cKey;
       const std::string answer = cKey == "One t"     ? Figure(e, 2)
                                  : cKey == "One z"   ? Figure(e, 2) + " " + Figure({"", 0, e.nUnit, e.nDec, 0, false}, 30)
                                  : cKey == "Two t"   ? "가 나"
-                                 : k.lGroups         ? "가 나 다"
-                                                     : "";
+                                 : k.nTable == kGroups ? "가 나 다"
+                                                       : "";
       ExpectFigures(e, cKey, Run(cKey, k.aVars, answer));
     }
   }
