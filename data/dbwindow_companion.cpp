@@ -598,7 +598,9 @@ Reply TDb2::AccBrw(int nKey, int) {
       return Reply::Num(0);
     case w::VK_INSERT:
       if (EditRefused(*o) || o->lCross) return Reply::Num(0);
-      if (!shift) InsRec(*o);
+      // Shift+Insert pastes the clipboard's text from the current cell on, as the menu's Clipboard Paste.
+      if (shift) CLIPPASTE(*o);
+      else InsRec(*o);
       return Reply::Num(0);
     case w::VK_DELETE:
       if (EditRefused(*o) || o->lCross) return Reply::Num(0);

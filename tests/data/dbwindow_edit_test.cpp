@@ -2,6 +2,7 @@
 // the file back after the window closed), cells typed by key in every edit direction, values that do not fit
 // their field, blank numbers kept blank through edits, copies and pastes, and memo cells.
 #include "dbwindow_fixture.h"
+#include "platform/win/clipboard.h"
 
 namespace kvdata::dbwin {
 
@@ -126,6 +127,35 @@ TEST_F(DbWindow, TypingALetterOpensTheEditorWithItAndEnterWritesIt) {
   o->Brw()->EditKey(13);
   Close(o);
   EXPECT_EQ(ReadBack(path, "DBFNTX")[2], "Eve|7|memo Eve");
+}
+
+// Insert in the data grid inserts a blank record after the current one; Shift+Insert pastes the clipboard's
+// text from the current cell on, as the context menu's Clipboard Paste does, and inserts nothing.
+TEST_F(DbWindow, ShiftInsertInTheGridPastesTheClipboard) {
+  const std::string path = dir / "SI.DBF";
+  MakeTable(path, "DBFCDX", kFive);
+  w::ShowWindow(frame->hWnd, w::SW_SHOW);
+  auto o = Open(path);
+  ASSERT_TRUE(o && o->oDbfWnd);
+  ASSERT_TRUE(w::OpenClipboard(o->oDbfWnd->hWnd));
+  w::EmptyClipboard();
+  ASSERT_TRUE(w::SetClipboardText("Zed\t77\r\nYan\t66"));
+  w::CloseClipboard();
+  w::SetFocus(o->Brw()->hWnd);
+  w::headless::PressKey(w::VK_DOWN);
+  w::headless::PressKeyWith(w::VK_SHIFT, w::VK_INSERT);
+  w::headless::RunUntilIdle();
+  EXPECT_FALSE(o->Brw()->lEditNow);
+  EXPECT_EQ(x::WorkAreas().ByAlias(o->cAlias)->LastRec(), 5) << "no record inserted";
+  w::headless::PressKey(w::VK_INSERT);
+  w::headless::RunUntilIdle();
+  EXPECT_EQ(x::WorkAreas().ByAlias(o->cAlias)->LastRec(), 6) << "Insert alone inserts a record";
+  Close(o);
+  const auto rows = ReadBack(path, "DBFCDX");
+  ASSERT_EQ(rows.size(), 6u);
+  EXPECT_EQ(rows[1], "Zed|77|memo bob");
+  EXPECT_EQ(rows[2], "|0|");
+  EXPECT_EQ(rows[3], "Yan|66|memo Eve");
 }
 
 TEST_F(DbWindow, KeysEditACellAndEnterWritesIt) {
