@@ -76,17 +76,23 @@ Reply TCellGet::KeyChar(int nKey, int nFlags) {
   if (!oBrw) return TGet::KeyChar(nKey, nFlags);
   if (nKey == win::VK_RETURN || nKey == win::VK_ESCAPE || !oBrw->lEditNow) return Reply::Num(0);
   // A character typed on a full field would take the last place's character: it is kept out and the edit
-  // marked as not fitting, so that Enter refuses it instead of storing something the user did not type.
+  // marked as not fitting, so that Enter refuses it instead of storing something the user did not type
+  // (a number's decimals excepted, below).
   const bool printable = nKey >= 32 && nKey < 127;
-  if (printable && lFull_) {
-    oBrw->lEditTooWide = true;
+  // A number's decimal point only moves the cursor to the decimals: never kept out.
+  const bool point = oGet.Type == 'N' && (nKey == '.' || nKey == ',');
+  if (printable && lFull_ && !point) {
     win::MessageBeep(0);
+    // Past a number's last decimal place a digit has no place: kept out, and what the field shows is
+    // what it stores (the field holds no more decimals). Past any other last place the text is too wide.
+    if (oGet.Type != 'N' || oGet.DecPos == 0 || oGet.Pos <= oGet.DecPos) oBrw->lEditTooWide = true;
     return Reply::Num(0);
   }
   const int before = oGet.Pos;
   oBrw->EditMended();
   Reply r = TGet::KeyChar(nKey, nFlags);
   if (printable && before == oGet.nMaxEdit && oGet.Pos == oGet.nMaxEdit && !oGet.Rejected) lFull_ = true;
+  else if (oGet.Pos != oGet.nMaxEdit) lFull_ = false;  // the cursor moved off the last place (a point typed)
   oBrw->nLastKey = 0;  // the last key is the one that ended the edit, never a typed one
   return r;
 }

@@ -278,10 +278,11 @@ TEST_F(DbWindow, KoreanTypedOnACellIsWrittenWhole) {
   EXPECT_EQ(ReadBack(path, "DBFCDX")[0], K("김하나") + "|50|memo Dan");
 }
 
-// Values typed into a cell, per field type: what fits is stored; what does not fit (too wide, too many
-// decimals, an impossible date, a text longer than the field) is refused with a message naming the field,
-// the editor stays open with the text as the user sees it there (to be mended, or given up with Esc, which
-// closes it) and the old value stays. Dates in the form korvex starts with.
+// Values typed into a cell, per field type: what fits is stored (a digit typed past a number's decimals is kept
+// out, so the number shown is stored); what does not fit (too wide, an impossible date, a text longer than the
+// field) is refused with a message naming the field, the editor stays open with the text as the user sees it
+// there (to be mended, or given up with Esc, which closes it) and the old value stays. Dates in the form
+// korvex starts with.
 TEST_F(DbWindow, TypedValuesThatDoNotFitAreRefusedAndTheOldValueKept) {
   const x::ScopedSettings keep;
   x::SetDateFormat("YYYY-MM-DD");
@@ -299,7 +300,7 @@ TEST_F(DbWindow, TypedValuesThatDoNotFitAreRefusedAndTheOldValueKept) {
   } cases[] = {
       {"AMT", "12345.67", "12345.67", 0, ""},
       {"AMT", "123456.78", "    1.50", 'w', "123456.78"},  // too wide: refused, never 12345.78
-      {"AMT", "1.234", "    1.50", 'w', "1.23"},           // too many decimals: refused, never 1.24
+      {"AMT", "1.234", "    1.23", 0, ""},                 // the 4 kept out: the 1.23 shown is stored, never 1.24
       {"CNT", "123456789", "       7", 'w', "123456789"},
       {"CNT", "99999999", "99999999", 0, ""},
       {"DAY", "20260230", "20240131", 'd', "2026-02-30"},  // February 30th

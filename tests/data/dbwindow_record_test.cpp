@@ -197,6 +197,70 @@ TEST_F(DbWindow, TheRecordWindowRefusesValuesThatDoNotFit) {
   areas.CloseAll();
 }
 
+// A number typed into the record window's editor as a user types it, key by key: a digit past the field's
+// last decimal place is kept out with a beep, the entry shows the number the field will store, and Enter
+// takes it (no refusal of a value the field holds); a number too wide for the field is refused. Typed over
+// from Home, the digits before the point join those already there (33.14), as the entry shows them.
+TEST_F(DbWindow, TheRecordWindowsNumberEntryShowsWhatItStoresAndTakesIt) {
+  struct Case {
+    std::vector<std::string> keys;  // typed text, or "<Home>"
+    const char* shown;              // the entry before Enter
+    const char* stored;             // SCORE afterwards
+    bool refused;
+  } cases[] = {
+      {{"3.149"}, "3.14", "   3.14", false},
+      {{"3.14", "<Home>", "3.14"}, "33.14", "  33.14", false},
+      {{"1234.5"}, "1234.50", "1234.50", false},
+      {{"12345.6"}, "12345.60", "   1.50", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys[0] + (c.keys.size() > 1 ? " ..." : ""));
+    const std::string path = dir / "SC.DBF";
+    std::filesystem::remove(path);
+    x::DbCreate(path, std::vector<x::TFieldSpec>{{"NAME", 'C', 5, 0}, {"SCORE", 'N', 7, 2}}, "DBFCDX");
+    {
+      x::TWorkAreas areas;
+      areas.Use(path, "MK", false, false, false, "DBFCDX");
+      areas.Current()->AppendBlank();
+      areas.Current()->FieldPutByName("SCORE", x::VAL("1.50"));
+      areas.CloseAll();
+    }
+    w::ShowWindow(frame->hWnd, w::SW_SHOW);
+    auto o = Open(path);
+    ASSERT_TRUE(o && o->oDbfWnd);
+    std::function<void(TRecordEdit&)> step;
+    OnRecordWindow(step);
+    w::script::ResetMessageBoxes();
+    std::string shown = "(no editor)";
+    step = [&](TRecordEdit& r) {
+      r.oList->GoDown();
+      r.EditRow(2);
+      for (const std::string& k : c.keys) {
+        if (k == "<Home>") w::headless::PressKey(w::VK_HOME);
+        else w::headless::TypeText(k);
+      }
+      w::headless::RunUntilIdle();
+      if (r.oList->lEditNow) shown = x::ALLTRIM(r.oList->oGet->oGet.Buffer);
+      w::headless::PressKey(w::VK_RETURN);
+      w::headless::RunUntilIdle();
+      // A refused text stays in the editor to be mended; Esc gives it up.
+      if (r.oList->lEditNow) r.oList->oGet->KeyDown(w::VK_ESCAPE, 0);
+      r.Save(false);
+    };
+    EXPECT_FALSE(EditRec(*o));
+    w::headless::ClearIdleScripts();
+    Close(o);
+    EXPECT_EQ(shown, c.shown);
+    std::string said;
+    for (const auto& b : w::script::TakeMessageBoxes()) said += b.text + "|";
+    EXPECT_EQ(said, c.refused ? "Data width error: SCORE (the value does not fit the field).|" : "");
+    x::TWorkAreas areas;
+    areas.Use(path, "RB", false, true, true, "DBFCDX");
+    EXPECT_EQ(x::STR(areas.Current()->FieldGetByName("SCORE"), 7, 2), c.stored);
+    areas.CloseAll();
+  }
+}
+
 // Ctrl+F4 closes the record window (its own loop passed the key by), and while the window's editor holds a text
 // the field can not hold, a close takes the text as Enter does: the refusal said again and the window stays with
 // the text to be mended; nothing is stored. After Esc, Ctrl+F4 closes it.
