@@ -107,23 +107,30 @@ class TDb2 {
 };
 
 // The record window: one row per field column in display order (its type, heading and value); values
-// edited in it are written to the record only by Save or Continue, under the record lock.
+// edited in it are written to the record only by Save or Continue, under the record lock, and only those.
 class TRecordEdit {
  public:
   TDBFOpen* o = nullptr;
   std::shared_ptr<kv::classes::TMdiChild> oWnd;
   std::shared_ptr<kv::controls::TCBrowse> oList;
   std::vector<int> aFields;                     // field number of each row
+  std::vector<char> aTypes;                     // its field's type
   std::vector<kv::xbase::Value> aValues;        // the values as edited
-  std::vector<bool> aBlank;                     // a number of that row holds no value (written blank)
+  std::vector<bool> aBlank;                     // that row holds no value (a blank number or logical)
+  std::vector<kv::xbase::Value> aOrig;          // the values the record held when the window opened
+  std::vector<bool> aOrigBlank;                 // and which of them held none
   long long nRec = 0;
   bool lContinue = false;
-  bool lChanged = false;  // a value was edited since the window opened
   bool lLeaving = false;  // Save or Discard is closing the window: closing asks nothing more
   // The in-place editor on the value of row nRow (1-based); Enter goes on to the next row.
   void EditRow(int nRow);
-  // The text row i (0-based) shows for its value: "" for a number that holds no value.
+  // The text row i (0-based) shows for its value: "" for a number or logical that holds no value.
   std::string RowText(size_t i, char type) const;
+  // Whether row i (0-based) holds another value than the record had when the window opened. Save writes
+  // only such rows: a field the user left alone, or set back, keeps its bytes.
+  bool Edited(size_t i) const;
+  // Whether any row is edited.
+  bool Changed() const;
   // Writes the record and closes (lContinue: the caller goes on to the next record). False when the
   // record could not be written (the window then stays).
   bool Save(bool lContinue = false);

@@ -41,6 +41,7 @@
 #include "platform/xbase/order_list.h"
 #include "platform/xbase/scratch_files.h"
 #include "platform/xbase/strings.h"
+#include "platform/xbase/text_out.h"
 #include "platform/xbase/valuefuncs.h"
 #include "common/config.h"
 #include "common/files.h"
@@ -119,6 +120,29 @@ std::string TRecordEdit::RowText(size_t i, char type) const {
   return i < aBlank.size() && aBlank[i] ? std::string() : RecValueText(aValues[i], type);
 }
 
+bool TRecordEdit::Edited(size_t i) const {
+  if (i >= aValues.size() || i >= aOrig.size()) return false;
+  if (aBlank[i] != aOrigBlank[i]) return true;
+  if (aBlank[i]) return false;
+  const Value& now = aValues[i];
+  const Value& was = aOrig[i];
+  switch (aTypes[i]) {
+    case 'M': return now.Str() != was.Str();
+    case 'L': return now.Bool() != was.Bool();
+    // A text is stored padded with blanks: blanks typed or taken off at its end change nothing.
+    case 'C': return x::TRIM(now.Str()) != x::TRIM(was.Str());
+    // A number or date as its text: the value shown when nothing was typed over it (a number stored with
+    // more decimals than its field has reads back as its text shows it) is no change.
+    default: return x::ALLTRIM(kv::classes::CVALTOCHAR(now)) != x::ALLTRIM(kv::classes::CVALTOCHAR(was));
+  }
+}
+
+bool TRecordEdit::Changed() const {
+  for (size_t i = 0; i < aValues.size(); ++i)
+    if (Edited(i)) return true;
+  return false;
+}
+
 void TRecordEdit::EditRow(int nRow) {
   if (!oList || nRow < 1 || nRow > static_cast<int>(aValues.size())) return;
   x::TWorkArea* wa = AreaOf(*o);
@@ -133,7 +157,6 @@ void TRecordEdit::EditRow(int nRow) {
     // A memo in the memo editor, titled with its heading; kept in the list until Save.
     std::string memo = aValues[nRow - 1].Str();
     if (MEMOEDITOR(memo, oList->aArray[nRow - 1][1].Str(), oWnd ? oWnd->hWnd : w::HWND{})) {
-      if (memo != aValues[nRow - 1].Str()) lChanged = true;
       aValues[nRow - 1] = Value::Char(memo);
       oList->aArray[nRow - 1][2] = Value::Char(RecValueText(aValues[nRow - 1], type));
       oList->Refresh();
@@ -146,8 +169,9 @@ void TRecordEdit::EditRow(int nRow) {
   std::string picture = "@K";
   std::vector<std::string> items;
   if (type == 'L') {
+    // A logical that holds no value offers both texts, neither chosen: only a choice gives it one.
     items = {kv::shell::CYESLOGIC, kv::shell::CNOLOGIC};
-    v = Value::Char(v.Bool() ? kv::shell::CYESLOGIC : kv::shell::CNOLOGIC);
+    v = Value::Char(aBlank[nRow - 1] ? std::string() : v.Bool() ? kv::shell::CYESLOGIC : kv::shell::CNOLOGIC);
   }
   std::weak_ptr<TRecordEdit> weak = ActiveRecEdit();
   oList->EditCol(3, v, type == 'L' ? std::string() : picture, [weak, nRow, type](Value uNew, int nKey) {
@@ -158,7 +182,7 @@ void TRecordEdit::EditRow(int nRow) {
         a && self->oList && TYPEDREFUSED(*a, self->aFields[nRow - 1], *self->oList, uNew))
       return;
     const size_t i = static_cast<size_t>(nRow - 1);
-    const std::string before = self->RowText(i, type);
+    if (type == 'L') self->aBlank[i] = false;
     if (type == 'N' || type == 'F') {
       // Emptied: no value (never 0); left as it was: a blank number stays blank.
       if (self->oList && self->oList->lEditEmptied) self->aBlank[i] = true;
@@ -166,7 +190,6 @@ void TRecordEdit::EditRow(int nRow) {
       if (self->aBlank[i]) uNew = Value::Int(0);
     }
     self->aValues[i] = type == 'L' && uNew.IsChar() ? Value::Logical(uNew.Str() == kv::shell::CYESLOGIC) : uNew;
-    if (self->RowText(i, type) != before) self->lChanged = true;
     if (self->oList) {
       self->oList->aArray[nRow - 1][2] = Value::Char(self->RowText(i, type));
       self->oList->Refresh();
@@ -195,16 +218,23 @@ bool TRecordEdit::Save(bool lCont) {
   if (oList && oList->lEditNow) oList->EditKey(13);
   x::WorkAreas().Select(o->cAlias);
   wa->GoTo(nRec);
-  // A refused lock writes nothing and says so: the window stays, with the values as edited.
-  const ops::TOpResult written = ops::WriteRecord(*wa, [&] {
-    for (size_t i = 0; i < aFields.size(); ++i) {
-      if (aBlank[i]) ops::PutBlankNumber(*wa, aFields[i]);
-      else wa->FieldPut(aFields[i], aValues[i]);
+  // Only the fields the user changed are written: every other keeps its bytes (a blank logical, number or
+  // date, a number stored with more digits than its text shows, a memo, whatever another writer left).
+  std::vector<size_t> edited;
+  for (size_t i = 0; i < aFields.size(); ++i)
+    if (Edited(i)) edited.push_back(i);
+  if (!edited.empty()) {
+    // A refused lock writes nothing and says so: the window stays, with the values as edited.
+    const ops::TOpResult written = ops::WriteRecord(*wa, [&] {
+      for (size_t i : edited) {
+        if (aBlank[i]) ops::PutBlankNumber(*wa, aFields[i]);
+        else wa->FieldPut(aFields[i], aValues[i]);
+      }
+    });
+    if (!written.Ok()) {
+      ops::Alert(written);
+      return false;
     }
-  });
-  if (!written.Ok()) {
-    ops::Alert(written);
-    return false;
   }
   lContinue = lCont;
   if (auto b = o->Brw()) b->Refresh();
@@ -221,7 +251,7 @@ bool TRecordEdit::CloseAsk() {
     if (oList->EditRefused(w::VK_RETURN)) return false;
     oList->EditKey(13);
   }
-  if (!lChanged) return true;
+  if (!Changed()) return true;
   switch (MEMOCLOSEASK(oWnd ? oWnd->hWnd : w::HWND{})) {
     case w::IDYES: Save(false); return false;  // Save closed the window itself, or it stays when it could not write
     case w::IDNO: lLeaving = true; return true;
@@ -269,8 +299,11 @@ bool EditRec(TDBFOpen& o) {
     if (!pos) continue;
     const char type = wa->FieldInfoAt(pos).type;
     r->aFields.push_back(pos);
+    r->aTypes.push_back(type);
     r->aValues.push_back(wa->FieldGet(pos));
-    r->aBlank.push_back(wa->FieldBlank(pos));
+    r->aBlank.push_back(x::FieldNoValue(*wa, pos));
+    r->aOrig.push_back(r->aValues.back());
+    r->aOrigBlank.push_back(r->aBlank.back());
     rows.push_back({TypeIcon(type), Value::Char(b->aColumns[c - 1]->cHeading),
                     Value::Char(r->RowText(r->aValues.size() - 1, type))});
   }

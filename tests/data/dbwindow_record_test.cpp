@@ -56,6 +56,125 @@ TEST_F(DbWindowDialogs, RecordWindowWritesOnlyOnSaveAndUnderTheLock) {
   EXPECT_EQ(rows[0], Row("Dan", 50));
 }
 
+// The texts korvex.ini gives logicals (True= and False=) for a test, the empty ones back afterwards.
+struct TLogicTexts {
+  TLogicTexts() { kv::shell::CYESLOGIC = "Yes", kv::shell::CNOLOGIC = "No"; }
+  ~TLogicTexts() { kv::shell::CYESLOGIC.clear(), kv::shell::CNOLOGIC.clear(); }
+};
+
+// The record window writes only the fields whose value the user changed: every other keeps its bytes,
+// whether Save is pressed with nothing touched or after another field was edited. By the kind of value an
+// untouched field holds (the first case is the table the fault was found on: x, 1.50 and a blank logical,
+// whose blank became F).
+TEST_F(DbWindow, TheRecordWindowLeavesEveryFieldTheUserDidNotChangeAsStored) {
+  struct Case {
+    const char* what;
+    x::TFieldSpec field;
+    std::string stored;  // the field's bytes as another writer left them (a memo: its text)
+    std::string shown;   // what the record window shows for it
+  };
+  const Case cases[] = {
+      {"a blank logical", {"F", 'L', 1, 0}, " ", ""},
+      {"a logical stored as ?", {"F", 'L', 1, 0}, "?", ""},
+      {"a logical stored as y", {"F", 'L', 1, 0}, "y", "Yes"},
+      {"a blank number", {"S", 'N', 6, 2}, "      ", ""},
+      {"a number stored as asterisks", {"S", 'N', 6, 2}, "******", ""},
+      {"a number with more decimals than its field", {"S", 'N', 7, 2}, "  1.234", "1.23"},
+      {"a number with leading zeros", {"S", 'N', 6, 2}, "001.50", "1.50"},
+      {"a blank date", {"D", 'D', 8, 0}, "        ", "/  /"},
+      {"a text padded with NULs", {"T", 'C', 5, 0}, std::string("ab\0\0\0", 5), std::string("ab\0\0\0", 5)},
+      {"a memo", {"M", 'M', 10, 0}, "memo text", "memo text"},
+  };
+  const TLogicTexts texts;
+  int n = 0;
+  for (const Case& c : cases) {
+    for (const bool typeA : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (typeA ? ", A edited" : ", nothing touched"));
+      const std::string path = dir / ("U" + std::to_string(++n) + ".DBF");
+      x::DbCreate(path, std::vector<x::TFieldSpec>{{"A", 'C', 5, 0}, {"N", 'N', 6, 2}, c.field}, "DBFCDX");
+      {
+        x::TWorkAreas areas;
+        areas.Use(path, "MK", false, false, false, "DBFCDX");
+        x::TWorkArea* wa = areas.Current();
+        wa->AppendBlank();
+        wa->FieldPutByName("A", Value::Char("x"));
+        wa->FieldPutByName("N", x::VAL("1.50"));
+        if (c.field.type == 'M') wa->FieldPut(3, Value::Char(c.stored));
+        else wa->FieldPutStored(3, c.stored);
+        areas.CloseAll();
+      }
+      const std::string memo = dir / ("U" + std::to_string(n) + ".FPT");
+      const std::string before = ReadAll(path), memoBefore = ReadAll(memo);
+      auto o = Open(path);
+      ASSERT_TRUE(o && o->oDbfWnd);
+      x::WorkAreas().ByAlias(o->cAlias)->GoTo(1);
+      std::function<void(TRecordEdit&)> step;
+      OnRecordWindow(step);
+      std::string shown = "(no window)";
+      step = [&](TRecordEdit& r) {
+        shown = x::ALLTRIM(r.oList->aArray[2][2].Str());
+        if (typeA) TypeInRow(r, 1, "y");
+        EXPECT_TRUE(r.Save(false));
+      };
+      EXPECT_FALSE(EditRec(*o));
+      w::headless::ClearIdleScripts();
+      Close(o);
+      EXPECT_EQ(shown, c.shown);
+      const std::string after = ReadAll(path);
+      // The record: its deletion flag, A (5 bytes), N (6) and the field of the case.
+      const size_t header = static_cast<unsigned char>(before[8]) | static_cast<unsigned char>(before[9]) << 8;
+      const size_t length = 1 + 5 + 6 + static_cast<size_t>(c.field.len);
+      ASSERT_GE(after.size(), header + length);
+      EXPECT_EQ(after.substr(header, 1), " ");
+      EXPECT_EQ(after.substr(header + 1, 5), typeA ? "y    " : "x    ");
+      EXPECT_EQ(after.substr(header + 6, length - 6), before.substr(header + 6, length - 6)) << "N and the field";
+      if (!typeA) {
+        EXPECT_EQ(after, before) << "nothing changed, nothing written";
+      }
+      EXPECT_EQ(ReadAll(memo), memoBefore);
+    }
+  }
+}
+
+// A field edited in the record window is written, and one edited and set back is not: a blank logical given
+// a value by a choice takes it, a number typed over takes the digits typed.
+TEST_F(DbWindow, TheRecordWindowWritesWhatWasChangedAndNotWhatWasSetBack) {
+  const std::string path = dir / "W.DBF";
+  x::DbCreate(path, std::vector<x::TFieldSpec>{{"A", 'C', 5, 0}, {"N", 'N', 7, 2}, {"F", 'L', 1, 0}}, "DBFCDX");
+  {
+    x::TWorkAreas areas;
+    areas.Use(path, "MK", false, false, false, "DBFCDX");
+    areas.Current()->AppendBlank();
+    areas.Current()->FieldPutByName("A", Value::Char("x"));
+    areas.Current()->FieldPutStored(2, "  1.234");
+    areas.CloseAll();
+  }
+  const TLogicTexts texts;
+  auto o = Open(path);
+  ASSERT_TRUE(o && o->oDbfWnd);
+  std::function<void(TRecordEdit&)> step;
+  OnRecordWindow(step);
+  step = [&](TRecordEdit& r) {
+    TypeInRow(r, 1, "q");
+    TypeInRow(r, 1, "x");  // set back: not written
+    TypeInRow(r, 2, "2.5");
+    // The blank logical's list offers both texts with neither chosen; Yes chosen.
+    r.EditRow(3);
+    ASSERT_TRUE(r.oList->oCombo);
+    EXPECT_EQ(w::SendMessage(r.oList->oCombo->hWnd, w::CB_GETCURSEL), w::CB_ERR);
+    w::SendMessage(r.oList->oCombo->hWnd, w::CB_SETCURSEL, 0);
+    r.oList->EditKey(13);
+    EXPECT_TRUE(r.Changed());
+    EXPECT_TRUE(r.Save(false));
+  };
+  EXPECT_FALSE(EditRec(*o));
+  w::headless::ClearIdleScripts();
+  Close(o);
+  const std::string bytes = ReadAll(path);
+  const size_t header = static_cast<unsigned char>(bytes[8]) | static_cast<unsigned char>(bytes[9]) << 8;
+  EXPECT_EQ(bytes.substr(header, 14), " x       2.50T");
+}
+
 // Closing the record window (Esc, the close box) with a value typed asks whether to save it: Cancel keeps
 // the window and the typing, No discards, Yes (the default) writes the record; unchanged, it just closes.
 TEST_F(DbWindowDialogs, ClosingAChangedRecordWindowAsksWhetherToSave) {
