@@ -131,7 +131,10 @@ void Refusal(w::HWND h, const ops::TBulkResult& r, const std::string& cCaption) 
   }
   if (r.status == ops::TBulkStatus::Refused) {
     w::MessageBox(h, r.cMsg, cCaption, w::MB_OK | w::MB_ICONEXCLAMATION);
-    if (r.nFocus) Focus(h, r.nFocus);
+    // Back to the entry refused as the keyboard puts the focus there: what it holds selected, so that the
+    // name typed next replaces it rather than running on from its end.
+    if (w::HWND c = r.nFocus ? w::GetDlgItem(h, r.nFocus) : w::HWND{})
+      w::SendMessage(h, w::WM_NEXTDLGCTL, w::ToWParam(c), 1);
   }
 }
 

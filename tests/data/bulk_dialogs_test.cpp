@@ -136,6 +136,33 @@ TEST_F(BulkDialogs, CopyAndAppendStartBesideTheTableAndCopyAddsTheExtension) {
   EXPECT_EQ(areas.Current()->LastRec(), 5) << "every record copied";
 }
 
+// A name Copy To refuses (here a folder's) is said, and the File entry takes the focus back with what it holds
+// selected, as the keyboard puts it there: the name typed next replaces it.
+TEST_F(BulkDialogs, CopyToRefusingANameSelectsItForTheNextOne) {
+  std::filesystem::create_directories(dir / "adir.dbf");
+  auto o = Window(path);
+  ASSERT_TRUE(o && o->oDbfWnd);
+  Script({Type(106, dir.Path()), Type(107, "adir.dbf"), Press(1),
+          Look([&](w::HWND d) {
+            const w::HWND entry = w::GetDlgItem(d, 107);
+            EXPECT_EQ(w::GetFocus(), entry);
+            w::DWORD from = 0, to = 0;
+            w::SendMessage(entry, w::EM_GETSEL, reinterpret_cast<w::WPARAM>(&from), reinterpret_cast<w::LPARAM>(&to));
+            EXPECT_EQ(from, 0u);
+            EXPECT_EQ(to, 8u) << "the whole name selected";
+          }),
+          TypeOn("OZ"), Look([&](w::HWND d) { EXPECT_EQ(Text(d, 107), "OZ"); }), Press(1)});
+  EXPECT_TRUE(kv::data::COPYTO(*o));
+  EXPECT_TRUE(Done());
+  const std::vector<std::string> said = Boxes();
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_EQ(said[0], "adir.dbf is a folder, not a table file.");
+  EXPECT_TRUE(std::filesystem::exists(dir / "OZ.dbf"));
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "adir.dbf"));
+  EXPECT_TRUE(std::filesystem::is_empty(dir / "adir.dbf"));
+  Close(o);
+}
+
 // Another user browsing the table keeps it: Append From has the table alone only while it runs and the
 // window holds it shared again afterwards; Replace For and Delete For run under the file lock beside the
 // other user, who reads what they wrote; the pack after the delete, which needs the table alone, says that
