@@ -135,8 +135,10 @@ std::function<void()> CallOnTable(std::string name, std::string arg = {}) {
     RUNMENUACTION(name, arg);
   };
 }
-// A call after which the menu opens the table it answers.
-std::function<void()> CallBrowse(std::string name, std::string arg = {}, bool lNoAsk = false) {
+// A call after which the menu opens the table it answers. A command on the open table that was given up
+// (Esc in the structure editor) answers nothing and nothing more happens; with lNoAsk false the file
+// dialog asks for a table to open instead (a new table's structure given up).
+std::function<void()> CallBrowse(std::string name, std::string arg = {}, bool lNoAsk = true) {
   return [name, arg, lNoAsk] {
     if (auto file = RUNMENUACTION(name, arg)) FBROWSE(*file, lNoAsk);
   };
@@ -154,8 +156,9 @@ void FieldCopy() {
   const size_t tab = answer->find('\t');
   const std::string file = answer->substr(0, tab);
   const std::string field = tab == std::string::npos ? std::string() : answer->substr(tab + 1);
-  FBROWSE(file);
-  if (!file.empty()) RUNMENUACTION("FIELDREP", field);
+  if (file.empty()) return;  // given up: the table stays as it is, no file is asked for
+  FBROWSE(file, true);
+  RUNMENUACTION("FIELDREP", field);
 }
 
 void CloseTable() {
@@ -235,7 +238,7 @@ void SendMail() {
 
 std::vector<TNode> FileMenu() {
   return {
-      I("&New", "새 파일(&N)").A(kCtrl, 'N', "Ctrl+N").Do(CallBrowse("DBFBUILD", "NEW")).B("M_NEW")
+      I("&New", "새 파일(&N)").A(kCtrl, 'N', "Ctrl+N").Do(CallBrowse("DBFBUILD", "NEW", false)).B("M_NEW")
           .M("Create a new database", "새로운 데이터베이스 생성"),
       I("&Open", "파일 열기(&O)").A(kCtrl, 'O', "Ctrl+O").Do(Call("DBFOPEN")).B("M_OPEN")
           .M("Open a database", "Database 파일 열기"),
@@ -361,9 +364,9 @@ std::vector<TNode> FieldMenu() {
           .M("Move a database field", "데이터베이스 필드 이동"),
       I("&Delete Field", "필드 삭제(&D)").Do(CallBrowse("FIELDDEL")).B("M_DEL")
           .M("Delete a database field", "데이터베이스 필드 삭제"),
-      I("Field &Length", "필드 길이(&L)").Do(CallBrowse("_FIELDLEN", "", true)).B("SIZE")
+      I("Field &Length", "필드 길이(&L)").Do(CallBrowse("_FIELDLEN")).B("SIZE")
           .M("Change a database field length", "데이터베이스 필드 길이 변경"),
-      I("Field &Type", "필드 형태(&T)").Do(CallBrowse("_FIELDTYPE", "", true)).B("CHAIN")
+      I("Field &Type", "필드 형태(&T)").Do(CallBrowse("_FIELDTYPE")).B("CHAIN")
           .M("Change a database field type", "데이터베이스 필드 형태 변경"),
       Sep(),
       I("M&odify Structure", "자료 구조(&O)").A(0, w::VK_F4, "F4").Do(CallBrowse("DBFBUILD")).B("M_CONFIG")
@@ -851,7 +854,7 @@ std::function<void()> WithTable(std::function<void()> f) {
 std::vector<TButton> BarButtons() {
   return {
       {"M_New", false, "New", "새 파일", "Creates a new database", "새로운 데이터베이스 생성",
-       CallBrowse("DBFBUILD", "NEW")},
+       CallBrowse("DBFBUILD", "NEW", false)},
       {"M_Open", false, "Open", "열기", "Open a database", "데이터베이스 파일 열기", Call("DBFOPEN")},
       {"Floppy", false, "Save", "저장", "Save to disk", "데이터베이스 파일 새 이름으로 저장", WithTable(Call("DBF2DBF"))},
       {"Printer2", true, "Printer", "인쇄", "Setup printer", "인쇄기종 설정", Call("PRINTERSETUP")},

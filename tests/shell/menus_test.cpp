@@ -370,6 +370,47 @@ TEST_F(Menus, RegisteredKeysRunTheirItemsOnlyWhereTheMenuWouldEnableThem) {
   EXPECT_EQ(rec.calls, (std::vector<std::string>{"PASTEREC"}));
 }
 
+// A command on the open table that the user gave up (Esc in the structure editor or a field dialog) answers
+// no file: nothing more happens, no file dialog asks for a table to open. A new table's structure given up
+// still asks for one to open instead.
+TEST_F(Menus, ACommandOnTheTableGivenUpAsksForNoFile) {
+  MakeFrame();
+  OpenTable("A.DBF");
+  struct Case {
+    std::vector<std::string> path;  // of the menu item, or empty for the tool bar's Modify structure
+    const char* call;
+    bool asks;
+  } cases[] = {
+      {{"F&ield", "M&odify Structure"}, "DBFBUILD", false},
+      {{"&Edit", "Edit &Field"}, "DBFBUILD", false},
+      {{}, "DBFBUILD", false},
+      {{"F&ield", "&New Field"}, "FIELDNEW", false},
+      {{"F&ield", "&Insert Field"}, "FIELDINS", false},
+      {{"F&ield", "&Copy Field"}, "FIELDCOPY", false},
+      {{"F&ield", "&Move Field"}, "FIELDMOVE", false},
+      {{"F&ield", "&Delete Field"}, "FIELDDEL", false},
+      {{"F&ield", "Field &Length"}, "_FIELDLEN", false},
+      {{"F&ield", "Field &Type"}, "_FIELDTYPE", false},
+      {{"F&ield", "Select &Fields"}, "FIELDSET", false},
+      {{"&File", "&New"}, "DBFBUILD(NEW)", true},
+  };
+  OpenAll(GETMAINMENU());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.call + (c.path.empty() ? std::string(" (tool bar)") : " " + c.path.back()));
+    rec.calls.clear();
+    w::script::ResetCommonDialogs();
+    if (c.path.empty()) GETBAR()->aButtons[10]->Click();
+    else Choose(GETMAINMENU(), c.path);
+    Pump();
+    EXPECT_EQ(rec.calls, std::vector<std::string>{c.call});
+    const auto asked = w::script::TakeCommonDialogs();
+    EXPECT_EQ(asked.size(), c.asks ? 1u : 0u);
+    if (!asked.empty()) {
+      EXPECT_EQ(asked[0].title, "Select the file");
+    }
+  }
+}
+
 // A key that opens a table leaves the bar's items that now work drawn as working (not grey until the bar is
 // clicked), and a key that closes the last table greys them again.
 TEST_F(Menus, TheBarFollowsATableOpenedOrClosedByAKey) {
