@@ -89,8 +89,17 @@ std::shared_ptr<TReport> STATPRINT(const std::vector<TFieldStat>& aStats, const 
 }
 
 void STATBROW(const std::vector<TFieldStat>& aStats, const std::string& cTitle) {
-  auto oFont = kv::shell::NOW_LANG == kv::shell::kLangEnglish ? cls::KV_FONT(-10, "Arial")
-                                                              : cls::KV_FONT(12, kv::sys::KO("굴림"));
+  // English: Arial of character height 10 pixels (a font made, not KV_FONT's size, which would read -10 as
+  // a 7-pixel cell). The list takes a smaller copy only where its columns can not fit otherwise.
+  std::shared_ptr<cls::TFont> oFont;
+  if (kv::shell::NOW_LANG == kv::shell::kLangEnglish) {
+    cls::TFont::Args fa;
+    fa.cFaceName = "Arial";
+    fa.nHeight = -10;
+    oFont = cls::TFont::New(fa);
+  } else {
+    oFont = cls::KV_FONT(12, kv::sys::KO("굴림"));
+  }
   auto d = TResDialog::Make("STATRESULT");
   d->oFont = oFont;
   d->lCentered = true;

@@ -127,6 +127,33 @@ TEST_F(StatBrowTest, LargeFiguresWidenTheirColumns) {
     }
 }
 
+// Short figures (an 80-record field's summary) fit the list in its own font in either language: the list
+// draws its characters at least 10 pixels high, as the dialog's other lists do (English was 6 pixels high).
+TEST_F(StatBrowTest, ShortFiguresKeepTheListsOwnFont) {
+  const std::vector<TFieldStat> stats = {{"SCORE", 80, 1.1, 8.9, 404.3, 5.05, 2.32, 1}};
+  for (int lang : {1, 2}) {
+    SCOPED_TRACE("language " + std::to_string(lang));
+    Lang(lang);
+    int height = 0;
+    Script({Look([&](HWND d) {
+              for (win::HWND c = win::GetWindow(d, win::GW_CHILD); c; c = win::GetWindow(c, win::GW_HWNDNEXT)) {
+                auto list = std::dynamic_pointer_cast<kv::controls::TWBrowse>(kv::classes::OWNDFROMHWND(c));
+                if (!list || !list->oFont) continue;
+                const win::HDC dc = win::GetDC(list->hWnd);
+                const auto old = kv::gdi::SelectObject(dc, list->oFont->hFont);
+                kv::gdi::TEXTMETRIC tm{};
+                kv::gdi::GetTextMetrics(dc, tm);
+                kv::gdi::SelectObject(dc, old);
+                win::ReleaseDC(list->hWnd, dc);
+                height = tm.tmHeight - tm.tmInternalLeading;
+              }
+            }),
+            Press(240)});
+    STATBROW(stats, "Descriptive Statistics");
+    EXPECT_GE(height, 10);
+  }
+}
+
 // Printed, a figure of twelve digits before the point (and six after) is as whole as in the list: each
 // column is as wide as its widest figure, so the figures stand apart under their headings.
 TEST_F(StatBrowTest, PrintedLargeFiguresKeepToTheirColumns) {
