@@ -8,7 +8,7 @@
 //           2    2 update counter (wraps at 16 bits)      8    4 update counter
 //        1000    4 "KVIX": the facts below are ours       24    1 change mark
 //        1016    1 change mark                            28    4 "KVIX"
-//        1017    1 laid out beside other users (below)
+//        1017    1 laid out beside other users (below)    32    4 tag set (below)
 //        1020    4 update counter, 32 bits
 // The NTX format's own counter wraps after 65,536 changes, and a reader that last looked 65,536 changes
 // ago (a multiple of it) would find the counter where it left it and trust pages that have moved: every
@@ -17,6 +17,9 @@
 // wrote and went meanwhile). Those that do not have this file open never place their changes in it, so
 // every open lays it out again from the table, as does the last area of a process closing it alone; the
 // mark goes when a layout finds nobody else with the table open.
+// The CDX tag set goes up whenever a tag is added or given again, or the file laid out anew: a tag given
+// again may take the place (its header's offset) of the one it replaces, so a user who holds the file open
+// reads its tags' headers again when it moved, not only those whose place changed.
 // The change mark (2 = this copy was replaced by a new file of the same name) is nonzero from the moment a change of the table may reach the file until the index
 // agrees with it again: set before a record is written or appended, cleared once its keys are placed
 // (shared use), or kept for as long as a private user holds pages it has not written. A mark found at
@@ -62,6 +65,7 @@ inline constexpr int kNtxOffBeside = 1017;
 inline constexpr int kNtxOffCounter = 1020;
 inline constexpr int kCdxOffMark = 24;
 inline constexpr int kCdxOffSig = 28;
+inline constexpr int kCdxOffTagSet = 32;
 inline constexpr const char* kSig = "KVIX";
 // Facts of one order, kept where the order's header has room (NTX page 0 after the signature, CDX tag
 // header at 28): valid only while the counter still has the value they were written with.

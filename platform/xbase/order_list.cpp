@@ -86,11 +86,16 @@ void TIndexOrderList::SyncAll() {
   for (auto& b : bags_) stale |= b->version != b->d->version;
   if (!stale) return;
   std::shared_ptr<TOrderData> focused;
+  std::string focusedName, focusedBag;
   {
     int n = 0;
     for (auto& b : bags_)
       for (auto& o : b->orders)
-        if (++n == focus_) focused = o->d;
+        if (++n == focus_) {
+          focused = o->d;
+          focusedName = o->meta.tagName;
+          focusedBag = b->d->path;
+        }
   }
   for (auto& b : bags_) {
     if (b->version == b->d->version) continue;
@@ -103,6 +108,19 @@ void TIndexOrderList::SyncAll() {
         auto o = std::make_unique<TOrder>(od);
         o->key.emplace(wa_.Compile(od->meta.keyExpr, std::nullopt));
         if (!od->meta.forExpr.empty()) o->cond.emplace(wa_.Compile(od->meta.forExpr, false));
+        // The order given again under its name (with another key or condition): a walk under way goes
+        // on in it from the record it stands on, at that record's key there, passing over the records
+        // it met.
+        auto was = std::find_if(b->orders.begin(), b->orders.end(),
+                                [&](const std::unique_ptr<TOrder>& x) { return x && x->meta.tagName == od->meta.tagName; });
+        if (was != b->orders.end() && (*was)->curRec && (*was)->walkDir && !wa_.Eof() &&
+            wa_.RecNo() == static_cast<int64_t>((*was)->curRec))
+          if (std::optional<std::string> k = Evaluate(*o)) {
+            o->curRec = (*was)->curRec;
+            o->curKey = std::move(*k);
+            o->walkDir = (*was)->walkDir;
+            o->met = std::move((*was)->met);
+          }
         views.push_back(std::move(o));
       }
     }
@@ -110,12 +128,16 @@ void TIndexOrderList::SyncAll() {
     b->version = b->d->version;
   }
   focus_ = 0;
-  int n = 0;
+  int n = 0, named = 0;
   for (auto& b : bags_)
     for (auto& o : b->orders) {
       ++n;
       if (o->d == focused) focus_ = n;
+      if (focused && !named && b->d->path == focusedBag && o->meta.tagName == focusedName) named = n;
     }
+  // An order given again by another user with another key or condition is a new order under the old
+  // name: it stays in control.
+  if (!focus_) focus_ = named;
 }
 
 // Compiles the key and FOR texts against the area and settles the key type.

@@ -74,6 +74,11 @@ bool HasExtension(const std::string& path, const char* ext) {
   return UPPER(fs::path(path).extension().string()) == ext;
 }
 
+bool SameOrder(const TOrderImage& a, const TOrderImage& b) {
+  return a.keyExpr == b.keyExpr && a.forExpr == b.forExpr && a.unique == b.unique && a.descend == b.descend &&
+         a.keySize == b.keySize;
+}
+
 std::string DirKey(const std::string& tag) {
   std::string name = tag.substr(0, cdx::kDirKeyLen);
   name.resize(cdx::kDirKeyLen, ' ');
@@ -261,13 +266,25 @@ bool TIndexOrderList::Create(const TIndexCreate& spec) {
   std::shared_ptr<TBagData> data = SharedBag(path);
   if (!data && fmt == IndexFormat::Cdx && fs::exists(OsName(path)) && LooksLikeCdx(ReadHead(path, cdx::kHeaderSize, "INDEX")))
     data = Open(path, IsStructuralPath(path))->d;
+  // An NTX file given again is laid out again in place, as REINDEX does it, so that the users who hold
+  // it open follow the new file (its old copy marked replaced) instead of going on in a file nobody else
+  // reads or writes any more. One that cannot be opened (damaged, on a key this table cannot evaluate)
+  // is written anew, as a new file is.
+  if (!data && fmt == IndexFormat::Ntx && !spec.temporary && wa_.Shared() && fs::exists(OsName(path)) &&
+      LooksLikeNtx(ReadHead(path, ntx::kPageSize, "INDEX"))) {
+    try {
+      data = Open(path, false)->d;
+    } catch (const KvError&) {
+      data.reset();
+    }
+  }
   if (data && data->fmt != fmt) ThrowIndexError(EG_CREATE, "Index file is open in the other format", spec.bag, "INDEX");
   o->bag = path;
   std::shared_ptr<TOrderData> added = o->d;
-  // Shared use: a record another user still holds (appended, its commit to come) is left out, as a layout
-  // again leaves it: its commit, which does not know the new order, would leave it there under its blank
-  // record's key. The order accounts for the records before the first of them; the catch-up after the
-  // commit places the rest.
+  // Shared use: a record another user still holds whose keys the file's orders lack (appended, its commit
+  // to come) is left out, as a layout again leaves it: its commit, which does not know the new order,
+  // would leave it there under its blank record's key. The order accounts for the records before the
+  // first of them; the catch-up after the commit places the rest.
   uint32_t keys = 0, records = 0;
   // An NTX file is known only to those who open it: another user who had the table open while its keys
   // were read never places a change in it. Such a file is marked, and every open lays it out again.
@@ -276,7 +293,10 @@ bool TIndexOrderList::Create(const TIndexCreate& spec) {
   auto collect = [&](uint32_t& accounts) -> std::unique_ptr<TEntryRun> {
     const TOthers others = Look();
     const uint32_t last = static_cast<uint32_t>(wa_.LastRec());
-    const std::vector<uint32_t> held = HeldElsewhere(last);
+    // Of the records other users hold, those whose keys the file's orders hold already (an edit under
+    // way, an append committed and not yet unlocked) are laid out with the others: left out, a walk or
+    // a seek of the new order missed them until a catch-up put them back.
+    const std::vector<uint32_t> held = data && !data->orders.empty() ? Unplaced(data->orders, HeldElsewhere(last)) : HeldElsewhere(last);
     std::unique_ptr<TEntryRun> run = Collect(*o, spec.progress, spec.every, last, held);
     accounts = held.empty() ? last : held.front() - 1;
     keys = run ? static_cast<uint32_t>(run->Size()) : 0;
@@ -286,17 +306,51 @@ bool TIndexOrderList::Create(const TIndexCreate& spec) {
   if (data && data->fmt == IndexFormat::Cdx && fmt == IndexFormat::Cdx) {
     if (!AddTag(*data, added, collect)) return false;
   } else {
-    std::unique_ptr<TEntryRun> run = collect(records);
-    if (!run) return false;
     if (data) {
-      // An open file laid out again in place, as an NTX order or a CDX holding only this tag.
-      std::vector<std::shared_ptr<TOrderData>> one{added};
-      std::vector<std::unique_ptr<TEntryRun>> runs;
-      runs.push_back(std::move(run));
-      data->fmt = fmt;
-      std::vector<TCarried> given = Given(runs);
-      Replace(*data, one, &given, beside);
+      // An open file laid out again in place, as an NTX order or a CDX holding only this tag. In shared
+      // use its keys are collected under the file's write lock, as a tag's are (see AddTag): a record
+      // committed between the keys read and the file replaced would otherwise keep its key only in the
+      // file the new one replaces.
+      TIndexFile& f = *data->file;
+      const bool locked = !f.Private() && !data->writing;
+      if (locked) {
+        f.BeginWrite();
+        data->writing = true;
+      }
+      try {
+        if (locked) FreshCount();
+        std::unique_ptr<TEntryRun> run = collect(records);
+        if (!run) {
+          if (locked) {
+            data->writing = false;
+            f.AbandonWrite(true);
+          }
+          return false;
+        }
+        std::vector<std::shared_ptr<TOrderData>> one{added};
+        std::vector<std::unique_ptr<TEntryRun>> runs;
+        runs.push_back(std::move(run));
+        data->fmt = fmt;
+        std::vector<TCarried> given = Given(runs);
+        Replace(*data, one, &given, beside);
+        if (locked) {
+          // The records the keys account for: those before the first one left to its writer's commit.
+          data->orders[0]->store->Assume(keys, records);
+          data->writing = false;
+          f.EndWrite([&data] {
+            for (auto& o : data->orders) o->store->Finish();
+          });
+        }
+      } catch (...) {
+        if (locked) {
+          data->writing = false;
+          f.AbandonWrite(false);
+        }
+        throw;
+      }
     } else {
+      std::unique_ptr<TEntryRun> run = collect(records);
+      if (!run) return false;
       if (fmt == IndexFormat::Ntx) {
         // The pages go to the file as they are laid out, the header last.
         WriteReplacing(path, ".idx", "INDEX", [&](const TSpanWriter& put) {
@@ -352,14 +406,39 @@ bool TIndexOrderList::IsStructuralPath(const std::string& path) const {
 // After another process changed a CDX bag, its tags may sit elsewhere, and its tag list may have changed:
 // a tag another user added joins the bag's orders (this process keeps its keys from then on), one given
 // again under its name with another key or condition takes the old one's place, and one removed leaves.
-// A tag whose key cannot be evaluated here leaves the bag marked by every write section of this process.
+// A tag given again as it was stays the order every area holds, read from its new pages; when the file's
+// tag set moved, a tag whose header stayed where it was may have been given again too (in the place of
+// the one it replaced), and is read again all the same. Either way the bag's version moves, so that what
+// this process remembers of the orders' records (caught up, the gap) is looked at afresh. A tag whose
+// key cannot be evaluated here leaves the bag marked by every write section of this process.
+// An NTX file another user laid out again (a new file under its name) may hold its order on another key:
+// the order is read from its header again.
 void TIndexOrderList::Fresh(TBagData& b) {
   if (b.foreignSeen == b.file->Foreign()) return;
   b.foreignSeen = b.file->Foreign();
-  if (b.fmt != IndexFormat::Cdx) return;
+  if (b.fmt != IndexFormat::Cdx) {
+    if (b.tagSet == b.file->Replacements() || b.orders.size() != 1) return;
+    b.tagSet = b.file->Replacements();
+    TOrderImage t = ReadNtxHeader(b.file->Header(), b.path);
+    std::shared_ptr<TOrderData>& o = b.orders[0];
+    if (!SameOrder(t, o->meta) || t.keyDec != o->meta.keyDec) {
+      auto od = std::make_shared<TOrderData>(IndexFormat::Ntx, t);
+      od->file = b.file.get();
+      od->bag = b.path;
+      TOrder view(od);
+      Bind(view, b.path);
+      od->store = OpenNtxStore(*b.file);
+      o = od;
+    }
+    ++b.version;
+    return;
+  }
   std::map<std::string, uint64_t> tags = Directory(b);
   std::vector<uint64_t> counters;
   for (auto& [name, at] : tags) counters.push_back(at + cdx::kOffCounter);
+  const uint64_t tagSet = U32(b.file->Header(), kvhdr::kCdxOffTagSet);
+  const bool regiven = tagSet != b.tagSet;
+  b.tagSet = tagSet;
   std::vector<std::shared_ptr<TOrderData>> orders;
   bool changed = false, unkept = false;
   auto join = [&](const std::string& name, uint64_t at) {
@@ -379,19 +458,19 @@ void TIndexOrderList::Fresh(TBagData& b) {
     }
     const uint64_t at = it->second;
     tags.erase(it);
-    if (at == o->header) {
+    if (at == o->header && !regiven) {
       orders.push_back(o);
       continue;
     }
     const TOrderImage t = ReadCdxTagHeader(b.file->Read(at, cdx::kHeaderSize), at, b.path);
-    if (t.keyExpr != o->meta.keyExpr || t.forExpr != o->meta.forExpr || t.unique != o->meta.unique ||
-        t.descend != o->meta.descend || t.keySize != o->meta.keySize) {
+    if (!SameOrder(t, o->meta)) {
       join(name, at);
       continue;
     }
     o->header = at;
     o->store = OpenCdxStore(*b.file, o->header, CdxPadByte(o->type));
     orders.push_back(o);
+    changed = true;
   }
   std::vector<std::pair<uint64_t, std::string>> added;
   for (auto& [name, at] : tags) added.push_back({at, name});
@@ -479,6 +558,7 @@ std::shared_ptr<TBagData> TIndexOrderList::OpenData(const std::string& path, con
       f.SetTagCounters(counters);
     }
     data->foreignSeen = f.Foreign();
+    data->tagSet = data->fmt == IndexFormat::Cdx ? U32(f.Header(), kvhdr::kCdxOffTagSet) : f.Replacements();
   }
   for (auto& od : data->orders) {
     if (od->fmt != IndexFormat::Ntx) continue;
@@ -643,6 +723,8 @@ void TIndexOrderList::Replace(TBagData& b, std::vector<std::shared_ptr<TOrderDat
           PatchCdxFacts(h, 0, keys, accounted);
         }, put, size, &headers);
         header.replace(kvhdr::kCdxOffSig, 4, kvhdr::kSig);
+        // The tags may stand where others stood before: those who follow the file read them all again.
+        Put32(header, kvhdr::kCdxOffTagSet, U32(f.Header(), kvhdr::kCdxOffTagSet) + 1);
       }
       source.reset();
       run.reset();
@@ -650,6 +732,7 @@ void TIndexOrderList::Replace(TBagData& b, std::vector<std::shared_ptr<TOrderDat
     });
     b.orders = orders;
     b.foreignSeen = f.Foreign();
+    b.tagSet = b.fmt == IndexFormat::Cdx ? U32(f.Header(), kvhdr::kCdxOffTagSet) : f.Replacements();
     std::vector<uint64_t> counters;
     if (b.fmt == IndexFormat::Ntx) {
       b.orders[0]->file = &f;
@@ -676,11 +759,13 @@ void TIndexOrderList::Replace(TBagData& b, std::vector<std::shared_ptr<TOrderDat
   }
 }
 
-// Adds (or replaces) a tag of an open CDX bag in place: its header and pages at the end of the file,
-// its name in the directory. In shared use its keys are collected (`collect`: null when the build was
-// cancelled) under the file's write lock: every other user that writes the table takes that lock, or a
-// read section on the file, around each record's write and looks at the tag list there, so each record
-// is read either before its change (whose writer then finds the tag and moves its key) or after it.
+// Adds (or replaces) a tag of an open CDX bag in place: its header and pages at the end of the file, its
+// name in the directory. In shared use its keys are collected (`collect`: null when the build was cancelled) under the file's write
+// lock: every other user that writes the table takes that lock, or a read section on the file, around each
+// record's write and looks at the tag list there, so each record is read either before its change (whose
+// writer then finds the tag and moves its key) or after it. Nobody reads a page while the lock is held, and
+// every user reads the tag list again (the file's counters moved, and its tag set) before it reads a page
+// of the new tag: none goes on in the old tag's pages.
 bool TIndexOrderList::AddTag(TBagData& b, const std::shared_ptr<TOrderData>& od, const TCollect& collect) {
   TIndexFile& f = *b.file;
   std::unique_ptr<TEntryRun> run;
@@ -705,17 +790,27 @@ bool TIndexOrderList::AddTag(TBagData& b, const std::shared_ptr<TOrderData>& od,
     std::string bytes = WriteCdxTag(base, od->meta, *run, CdxPadByte(od->type));
     PatchCdxFacts(bytes, 0, keys, records);
     b.file->Write(base, bytes);
-    std::string name = DirKey(od->meta.tagName);
+    const std::string name = DirKey(od->meta.tagName);
     TCursor c;
     if (b.directory->LowerBound(name, -1, c) && b.directory->Key(c) == name) b.directory->Erase(name, b.directory->Recno(c));
     b.directory->Insert(name, static_cast<uint32_t>(base));
-    od->file = &f;
-    od->header = base;
-    od->store = OpenCdxStore(f, base, CdxPadByte(od->type));
+    Put32(f.Header(), kvhdr::kCdxOffTagSet, U32(f.Header(), kvhdr::kCdxOffTagSet) + 1);
+    f.TouchHeader();
+    b.tagSet = U32(f.Header(), kvhdr::kCdxOffTagSet);
     auto same = std::find_if(b.orders.begin(), b.orders.end(),
                              [&](const std::shared_ptr<TOrderData>& x) { return x->meta.tagName == od->meta.tagName; });
-    if (same != b.orders.end()) *same = od;
-    else b.orders.push_back(od);
+    // Given again as it was: the order every area holds stays, on its new pages, so that a walk of another
+    // area goes on from its key; given otherwise, the new order takes its place.
+    std::shared_ptr<TOrderData> now = od;
+    if (same != b.orders.end() && SameOrder((*same)->meta, od->meta) && (*same)->type == od->type) {
+      now = *same;
+      now->pending.Clear();  // the table was read whole
+    }
+    now->file = &f;
+    now->header = base;
+    now->store = OpenCdxStore(f, base, CdxPadByte(now->type));
+    if (same != b.orders.end()) *same = now;
+    else b.orders.push_back(now);
     std::vector<uint64_t> counters;
     for (auto& o : b.orders) counters.push_back(o->header + cdx::kOffCounter);
     f.SetTagCounters(counters);

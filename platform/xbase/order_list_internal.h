@@ -236,6 +236,9 @@ struct TBagData {
   uint32_t gapSeen = 0;
   std::vector<uint32_t> gapHeld;
   uint64_t gapVersion = ~0ull, gapFile = ~0ull;
+  // CDX: the file's tag set as last seen (see index_file.h); NTX: the file's Replacements() when its
+  // header was last read into the order.
+  uint64_t tagSet = 0;
 
   // Places every order's deferred keys.
   void PlacePending() {
@@ -333,6 +336,10 @@ std::string TagFromPath(const std::string& path);
 bool HasExtension(const std::string& path, const char* ext);
 
 std::string DirKey(const std::string& tag);
+
+// Whether two descriptions make the same order (name aside): key, condition, options and key size (the
+// decimals of an NTX key are the caller's to compare).
+bool SameOrder(const TOrderImage& a, const TOrderImage& b);
 
 // The facts of a freshly laid-out order, valid with the counter its header has.
 void PatchNtxFacts(std::string& b, uint32_t keys, uint32_t records);

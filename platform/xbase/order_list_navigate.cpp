@@ -170,12 +170,22 @@ void TIndexOrderList::SetScope(TOrder& o, const Value& top, const Value& bottom)
   o.scopeBottom = seekKey(bottom);
 }
 
-// The current record's stored key in an order (ordKeyVal), nullopt when it has none there.
+// The current record's stored key in an order (ordKeyVal), nullopt when it has none there. In shared use
+// another user may have changed the record since this area read it: its entry is then the one of the key
+// the record has on disk, which the order holds while we hold the read lock.
 std::optional<std::string> TIndexOrderList::StoredKey(TOrder& o) {
   std::optional<TReadSection> rs;
   ReadOrder(o, rs);
   TCursor c;
-  if (!LocateRecord(o, static_cast<uint32_t>(wa_.RecNo()), c)) return std::nullopt;
+  const auto recno = static_cast<uint32_t>(wa_.RecNo());
+  if (LocateRecord(o, recno, c)) return o.S().Key(c);
+  if (File(o).Private() || wa_.Eof()) return std::nullopt;
+  bool found = false;
+  wa_.WithStoredRecord([&] {
+    std::optional<std::string> k = Evaluate(o);
+    found = k && o.S().Locate(*k, recno, c);
+  });
+  if (!found) return std::nullopt;
   return o.S().Key(c);
 }
 

@@ -5,8 +5,9 @@
 // one before, none missed that was committed when it began and kept its key), and seeks; a lock holder keeps an index file's
 // update lock past every writer's patience; a builder gives the structural CDX a tag NAME2 beside them all
 // (on NAME in even rounds, on UPPER(NAME) in odd ones, so that the writers follow a tag given again with
-// another key), and then, once every writer has the table open, makes NAME3.NTX on NAME, a file none of
-// the others opens. One writer is killed at a seeded moment of each round, the others write a last
+// another key), then, once every writer has the table open, makes NAME3.NTX on NAME, a file none of
+// the others opens, and then gives NAME2 again and again on the round's key until the round ends, while
+// the reader walks it too. One writer is killed at a seeded moment of each round, the others write a last
 // record once it is killed and close cleanly. After each round every record a writer
 // was told was committed is in the table once, as written; every order walks as the table sorted by its
 // key, NAME2 too; the next open rebuilds nothing and leaves no scratch file; NAME3.NTX, opened then,
@@ -223,9 +224,10 @@ void Reader(const std::string& dir, uint64_t seed, TClock::time_point until) {
         if (id) before[static_cast<uint32_t>(r)] = id;
         names[static_cast<uint32_t>(r)] = nameOf();
       }
-      const uint64_t pick = rng() % 3;
-      const bool byName = pick == 2;
-      OrdSetFocus(wa, std::string(byName ? "NAME" : pick ? "ID" : "SEQ"));
+      const uint64_t pick = rng() % 4;
+      const bool byName = pick >= 2;
+      OrdSetFocus(wa, std::string(pick == 3 ? "NAME2" : pick == 2 ? "NAME" : pick ? "ID" : "SEQ"));
+      if (OrdName(wa).empty()) continue;  // NAME2 not given yet in the first round
       const bool back = rng() % 3 == 0;
       const std::string walk = "walk of " + OrdName(wa) + (back ? " backward" : "");
       std::set<uint32_t> met;
@@ -292,7 +294,8 @@ std::string TagKey(int round) { return round % 2 ? "UPPER(NAME)" : "NAME"; }
 // past the patience; then INDEX ON NAME TO NAME3, an NTX file none of the others opens, once every
 // writer has the table open (one that opened the table after the file was made and never opened the
 // file leaves it behind the table, as a user who leaves an index closed does): when a writer was not
-// open before the round's end, there is no NAME3 this round.
+// open before the round's end, there is no NAME3 this round. Then NAME2 again on the same key, over and
+// over until the round's end (a tag given again over its own pages beside readers and writers).
 void Builder(const std::string& dir, int round, TClock::time_point until) {
   TWorkAreas areas;
   OpenBesideOthers(areas, dir);
@@ -314,15 +317,18 @@ void Builder(const std::string& dir, int round, TClock::time_point until) {
   std::vector<const TIndexCreate*> specs{&c};
   while (!allOpen() && TClock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   if (allOpen()) specs.push_back(&n);
-  for (const TIndexCreate* spec : specs)
+  auto give = [&](const TIndexCreate& spec) {
     for (int tries = 0;; ++tries) {
       try {
-        OrdCreate(*areas.Current(), *spec);
+        OrdCreate(*areas.Current(), spec);
         break;
       } catch (const KvError& e) {
         if (e.genCode != EG_LOCK || tries == 5) throw;
       }
     }
+  };
+  for (const TIndexCreate* spec : specs) give(*spec);
+  while (TClock::now() < until) give(c);
   areas.CloseAll();
 }
 
