@@ -557,6 +557,37 @@ std::string WriteCdxTag(uint64_t base, const TOrderImage& meta, const TEntryRun&
   return w.Take();
 }
 
+std::vector<std::pair<uint64_t, std::string>> MoveCdxTag(const std::string& bytes, uint64_t from, uint64_t header,
+                                                          const std::vector<uint64_t>& to) {
+  const size_t hl = static_cast<size_t>(cdx::kHeaderSize), pl = static_cast<size_t>(cdx::kPageSize);
+  if (bytes.size() < hl || (bytes.size() - hl) % pl != 0 || (bytes.size() - hl) / pl != to.size())
+    throw std::logic_error("CDX tag move: the pages and their places differ in number");
+  auto moved = [&](uint32_t at) -> uint32_t {
+    if (at == 0xFFFFFFFFu) return at;
+    if (at < from + hl || (at - from - hl) % pl != 0 || (at - from - hl) / pl >= to.size())
+      throw std::logic_error("CDX tag move: a pointer outside the tag");
+    return static_cast<uint32_t>(to[(at - from - hl) / pl]);
+  };
+  std::vector<std::pair<uint64_t, std::string>> out;
+  out.reserve(to.size() + 1);
+  std::string h = bytes.substr(0, hl);
+  Put32(h, cdx::kOffRoot, moved(U32(h, cdx::kOffRoot)));
+  const size_t kl = U16(h, cdx::kOffKeyLen);
+  out.push_back({header, std::move(h)});
+  for (size_t i = 0; i < to.size(); ++i) {
+    std::string p = bytes.substr(hl + i * pl, pl);
+    Put32(p, cdx::kOffLeft, moved(U32(p, cdx::kOffLeft)));
+    Put32(p, cdx::kOffRight, moved(U32(p, cdx::kOffRight)));
+    if (!(U16(p, cdx::kOffAttr) & cdx::kAttrLeaf))
+      for (size_t k = 0, n = U16(p, cdx::kOffCount); k < n; ++k) {
+        const size_t at = cdx::kInteriorStart + k * (kl + 8) + kl + 4;
+        Put32BE(p, at, moved(U32BE(p, at)));
+      }
+    out.push_back({to[i], std::move(p)});
+  }
+  return out;
+}
+
 bool LooksLikeCdx(const std::string& b) {
   if (b.size() < static_cast<size_t>(cdx::kHeaderSize)) return false;
   uint8_t opt = static_cast<uint8_t>(b[cdx::kOffOptions]);

@@ -36,6 +36,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/xbase/index_image.h"
@@ -125,6 +126,13 @@ std::string WriteCdxFileTo(bool structural, const std::vector<TOrderImage>& meta
 TOrderImage ReadCdxTagHeader(const std::string& header, uint64_t at, const std::string& fileName);
 // One tag laid out at file offset `base` (its header first), to be added to an existing file.
 std::string WriteCdxTag(uint64_t base, const TOrderImage& meta, const TEntryRun& run, uint8_t pad);
+
+// A tag laid out by WriteCdxTag at `from` (its header, then its pages) given other places: its header
+// at `header`, its pages at `to` (one place for each page after the header, in the order they were laid
+// out), each pointer of the header and the pages changed to match. Answers the header and the pages,
+// each with its place.
+std::vector<std::pair<uint64_t, std::string>> MoveCdxTag(const std::string& bytes, uint64_t from, uint64_t header,
+                                                          const std::vector<uint64_t>& to);
 
 // Whether the bytes start like a CDX directory header (format detection by content).
 bool LooksLikeCdx(const std::string& bytes);

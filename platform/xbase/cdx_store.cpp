@@ -33,6 +33,26 @@ int StoreBitLength(int v) {
   return b;
 }
 
+bool Large(TIndexFile& f) { return static_cast<uint8_t>(f.Header()[cdx::kOffSignature]) == cdx::kSigLarge; }
+uint64_t OffOf(TIndexFile& f, uint32_t raw) { return Large(f) ? static_cast<uint64_t>(raw) * cdx::kPageSize : raw; }
+uint32_t PtrOf(TIndexFile& f, uint64_t off) { return static_cast<uint32_t>(Large(f) ? off / cdx::kPageSize : off); }
+
+// The offsets of the tags' headers, from the directory as it stands.
+std::vector<uint64_t> TagHeaders(TIndexFile& f);
+
+// Whether a page reads as one the free list holds: nothing but the link in its first four bytes. Every
+// page of a tree has its siblings (or -1) at 4..11, and a tag header's first page its key length at 12;
+// its second page (the expression pool) may read so, and is told apart by the directory.
+bool LooksFree(TIndexFile& f, uint64_t page) {
+  char b[cdx::kPageSize];
+  f.ReadInto(page, b, cdx::kPageSize);
+  for (size_t i = 4; i < sizeof b; ++i)
+    if (b[i]) return false;
+  for (uint64_t at : TagHeaders(f))
+    if (page >= at && page < at + cdx::kHeaderSize) return false;
+  return true;
+}
+
 class TCdxStore final : public TTreeStore {
  public:
   TCdxStore(TIndexFile& f, uint64_t header, uint8_t pad) : TTreeStore(f, false, true), at_(header), pad_(pad) {
@@ -341,8 +361,9 @@ class TCdxStore final : public TTreeStore {
     uint32_t raw = U32(d, cdx::kOffFreeList);
     uint64_t head = Off(raw);
     if (raw && head >= static_cast<uint64_t>(cdx::kHeaderSize) && head % cdx::kPageSize == 0 && head + cdx::kPageSize <= f_.End()) {
-      // A free list that names a page of a tree is damage: reusing it would overwrite keys.
-      if (InUse(head)) ThrowIndexCorrupt(f_.Path(), cdx::kOffFreeList, "the free list names a page in use");
+      // A free list that names a page of a tree is damage: reusing it would overwrite keys. A page that
+      // looks free (see LooksFree) is in no tree; any other is looked for in every tree of the file.
+      if (!LooksFree(f_, head) && InUse(head)) ThrowIndexCorrupt(f_.Path(), cdx::kOffFreeList, "the free list names a page in use");
       Put32(d, cdx::kOffFreeList, U32(f_.Read(head, 4), 0));
       f_.TouchHeader();
       cache_.Drop(head);
@@ -650,6 +671,99 @@ class TCdxStore final : public TTreeStore {
 
 std::unique_ptr<TOrderStore> OpenCdxStore(TIndexFile& file, uint64_t header, uint8_t pad) {
   return std::make_unique<TCdxStore>(file, header, pad);
+}
+
+namespace {
+
+std::vector<uint64_t> TagHeaders(TIndexFile& f) {
+  TCdxStore dir(f, 0, ' ');
+  std::vector<uint64_t> out;
+  TCursor c;
+  for (bool ok = dir.First(c); ok; ok = dir.Next(c)) {
+    if (out.size() >= 4096) ThrowIndexCorrupt(f.Path(), 0, "tag directory too long");
+    out.push_back(dir.Recno(c));
+  }
+  return out;
+}
+
+// The pages of the tree under `root` (keys of kl bytes) into `pages`, read as they lie: of a leaf only
+// its attributes. A page outside the file, in a header, already in `pages` (a loop, or a page two trees
+// share) or a tree too deep is the corruption error.
+void TreePages(TIndexFile& f, uint64_t root, size_t kl, const std::vector<uint64_t>& headers, std::unordered_set<uint64_t>& pages) {
+  char b[cdx::kPageSize];
+  std::vector<std::pair<uint64_t, int>> todo{{root, 0}};
+  while (!todo.empty()) {
+    const auto [page, depth] = todo.back();
+    todo.pop_back();
+    if (depth > 64) ThrowIndexCorrupt(f.Path(), page, "index tree too deep");
+    if (page < static_cast<uint64_t>(cdx::kHeaderSize) || page % cdx::kPageSize != 0 || page + cdx::kPageSize > f.End())
+      ThrowIndexCorrupt(f.Path(), page, "node pointer out of range");
+    for (uint64_t at : headers)
+      if (page >= at && page < at + cdx::kHeaderSize) ThrowIndexCorrupt(f.Path(), page, "page loop: a page pointer leads back to a header");
+    if (!pages.insert(page).second) ThrowIndexCorrupt(f.Path(), page, "page loop: a page is reached twice");
+    f.ReadInto(page, b, cdx::kPageSize);
+    const std::string_view v(b, sizeof b);
+    const uint32_t attr = static_cast<uint8_t>(v[0]) | static_cast<uint8_t>(v[1]) << 8;
+    if (attr & cdx::kAttrLeaf) continue;
+    const size_t n = static_cast<uint8_t>(v[2]) | static_cast<uint8_t>(v[3]) << 8;
+    if (n * (kl + 8) > static_cast<size_t>(kStoreInteriorSpace)) ThrowIndexCorrupt(f.Path(), page + cdx::kOffCount, "more keys than a node holds");
+    const std::string bytes(v);
+    for (size_t i = 0; i < n; ++i)
+      todo.push_back({OffOf(f, U32BE(bytes, cdx::kInteriorStart + i * (kl + 8) + kl + 4)), depth + 1});
+  }
+}
+
+}  // namespace
+
+std::vector<uint64_t> CdxTagPages(TIndexFile& file, uint64_t header) {
+  const std::vector<uint64_t> headers = TagHeaders(file);
+  if (std::find(headers.begin(), headers.end(), header) == headers.end()) ThrowIndexCorrupt(file.Path(), header, "no tag has this header");
+  // Every other tree's pages, the directory's first: none of them may be the tag's.
+  std::unordered_set<uint64_t> others, mine;
+  TreePages(file, OffOf(file, U32(file.Header(), cdx::kOffRoot)), cdx::kDirKeyLen, headers, others);
+  for (uint64_t at : headers) {
+    const std::string h = file.Read(at, cdx::kHeaderSize);
+    TreePages(file, OffOf(file, U32(h, cdx::kOffRoot)), U16(h, cdx::kOffKeyLen), headers, at == header ? mine : others);
+  }
+  std::vector<uint64_t> out(mine.begin(), mine.end());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+uint64_t CdxTakeFreePage(TIndexFile& file) {
+  std::string& d = file.Header();
+  const uint32_t raw = U32(d, cdx::kOffFreeList);
+  const uint64_t head = OffOf(file, raw);
+  if (!raw) return 0;
+  if (head < static_cast<uint64_t>(cdx::kHeaderSize) || head % cdx::kPageSize != 0 || head + cdx::kPageSize > file.End()) {
+    // a free list that points nowhere sensible is dropped rather than followed, as a split drops it
+    Put32(d, cdx::kOffFreeList, 0);
+    file.TouchHeader();
+    return 0;
+  }
+  if (!LooksFree(file, head)) {
+    std::unordered_set<uint64_t> used;
+    const std::vector<uint64_t> headers = TagHeaders(file);
+    TreePages(file, OffOf(file, U32(d, cdx::kOffRoot)), cdx::kDirKeyLen, headers, used);
+    for (uint64_t at : headers) {
+      const std::string h = file.Read(at, cdx::kHeaderSize);
+      TreePages(file, OffOf(file, U32(h, cdx::kOffRoot)), U16(h, cdx::kOffKeyLen), headers, used);
+      if (head >= at && head < at + cdx::kHeaderSize) used.insert(head);
+    }
+    if (used.count(head)) ThrowIndexCorrupt(file.Path(), cdx::kOffFreeList, "the free list names a page in use");
+  }
+  Put32(d, cdx::kOffFreeList, U32(file.Read(head, 4), 0));
+  file.TouchHeader();
+  return head;
+}
+
+void CdxFreePage(TIndexFile& file, uint64_t page) {
+  std::string& d = file.Header();
+  std::string b(cdx::kPageSize, '\0');
+  Put32(b, 0, U32(d, cdx::kOffFreeList));
+  file.Write(page, b);
+  Put32(d, cdx::kOffFreeList, PtrOf(file, page));
+  file.TouchHeader();
 }
 
 void TFlatRun::Sort(bool descend, bool unique, bool tieByAdd) {

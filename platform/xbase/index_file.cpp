@@ -653,6 +653,27 @@ void TIndexFile::Write(uint64_t off, const std::string& bytes) {
     end_ = std::max<uint64_t>(end_, off + bytes.size());
     return;
   }
+  // Pages waiting within the span are older than these bytes (a tag laid out again over its old pages):
+  // kept, they would be read instead of the file, and written over it at the flush.
+  if (priv_) {
+    for (auto it = pending_.lower_bound(off); it != pending_.end() && it->first < off + bytes.size();) {
+      if (it->first + it->second.size() > off + bytes.size()) {
+        std::memcpy(it->second.data(), bytes.data() + (it->first - off), static_cast<size_t>(off + bytes.size() - it->first));
+        break;
+      }
+      pendingBytes_ -= it->second.size();
+      it = pending_.erase(it);
+    }
+    auto before = pending_.lower_bound(off);
+    if (before != pending_.begin()) {
+      --before;
+      const uint64_t end = before->first + before->second.size();
+      if (end > off) {
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(end, off + bytes.size()) - off);
+        std::memcpy(before->second.data() + (off - before->first), bytes.data(), n);
+      }
+    }
+  }
   WriteRaw(off, bytes);
 }
 

@@ -759,8 +759,10 @@ void TIndexOrderList::Replace(TBagData& b, std::vector<std::shared_ptr<TOrderDat
   }
 }
 
-// Adds (or replaces) a tag of an open CDX bag in place: its header and pages at the end of the file, its
-// name in the directory. In shared use its keys are collected (`collect`: null when the build was cancelled) under the file's write
+// Adds (or replaces) a tag of an open CDX bag in place: its header and pages, its name in the directory.
+// A tag given again is laid out over the pages of the one it replaces (its header in the old one's place),
+// then on pages of the free list, then at the end of the file; the pages it leaves go on the free list. In
+// shared use its keys are collected (`collect`: null when the build was cancelled) under the file's write
 // lock: every other user that writes the table takes that lock, or a read section on the file, around each
 // record's write and looks at the tag list there, so each record is read either before its change (whose
 // writer then finds the tag and moves its key) or after it. Nobody reads a page while the lock is held, and
@@ -786,13 +788,42 @@ bool TIndexOrderList::AddTag(TBagData& b, const std::shared_ptr<TOrderData>& od,
       }
     }
     const uint32_t keys = static_cast<uint32_t>(run->Size());
-    uint64_t base = (f.End() + cdx::kPageSize - 1) / cdx::kPageSize * cdx::kPageSize;
-    std::string bytes = WriteCdxTag(base, od->meta, *run, CdxPadByte(od->type));
-    PatchCdxFacts(bytes, 0, keys, records);
-    b.file->Write(base, bytes);
     const std::string name = DirKey(od->meta.tagName);
     TCursor c;
-    if (b.directory->LowerBound(name, -1, c) && b.directory->Key(c) == name) b.directory->Erase(name, b.directory->Recno(c));
+    const bool again = b.directory->LowerBound(name, -1, c) && b.directory->Key(c) == name;
+    const uint64_t oldAt = again ? b.directory->Recno(c) : 0;
+    // A file in large-file mode (another program's) keeps the old way: the tag at the end, nothing reused.
+    const bool large = static_cast<uint8_t>(f.Header()[cdx::kOffSignature]) == cdx::kSigLarge;
+    const bool reuse = again && !large;
+    std::vector<uint64_t> old = reuse ? CdxTagPages(f, oldAt) : std::vector<uint64_t>{};
+    // Laid out as if at the end of the file, then given its places.
+    const uint64_t end = (f.End() + cdx::kPageSize - 1) / cdx::kPageSize * cdx::kPageSize;
+    std::string bytes = WriteCdxTag(end, od->meta, *run, CdxPadByte(od->type));
+    run.reset();
+    PatchCdxFacts(bytes, 0, keys, records);
+    const size_t pages = (bytes.size() - cdx::kHeaderSize) / cdx::kPageSize;
+    const uint64_t base = reuse ? oldAt : f.Extend(cdx::kHeaderSize);
+    std::vector<uint64_t> to;
+    to.reserve(pages);
+    size_t kept = 0;
+    for (; kept < old.size() && to.size() < pages; ++kept) to.push_back(old[kept]);
+    while (to.size() < pages) {
+      const uint64_t p = large ? 0 : CdxTakeFreePage(f);
+      to.push_back(p ? p : f.Extend(cdx::kPageSize));
+    }
+    // The pages go out in runs of neighbours, the header by itself.
+    std::vector<std::pair<uint64_t, std::string>> placed = MoveCdxTag(bytes, end, base, to);
+    bytes.clear();
+    f.Write(placed[0].first, placed[0].second);
+    std::sort(placed.begin() + 1, placed.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+    for (size_t i = 1; i < placed.size();) {
+      std::string span = std::move(placed[i].second);
+      const uint64_t at = placed[i].first;
+      for (++i; i < placed.size() && placed[i].first == at + span.size() && span.size() < (1u << 20); ++i) span += placed[i].second;
+      f.Write(at, span);
+    }
+    for (size_t i = kept; i < old.size(); ++i) CdxFreePage(f, old[i]);
+    if (again) b.directory->Erase(name, static_cast<uint32_t>(oldAt));
     b.directory->Insert(name, static_cast<uint32_t>(base));
     Put32(f.Header(), kvhdr::kCdxOffTagSet, U32(f.Header(), kvhdr::kCdxOffTagSet) + 1);
     f.TouchHeader();
