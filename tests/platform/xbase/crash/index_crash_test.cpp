@@ -1,5 +1,6 @@
 // Kill suites of the indexes: a child appending (shared, in batches, and exclusive), loading a text file, changing
-// keys, packing or reindexing (also with the keys sorted in runs on scratch files) a table with a memo
+// keys, packing, reindexing (also with the keys sorted in runs on scratch files) or giving its orders again
+// (INDEX ON into the same tags and files, alone and in shared use) a table with a memo
 // and two orders (NTX files; CDX tags of the structural bag) is killed at seeded moments. Afterwards the
 // records that were there before are unchanged, and the table opens with its orders either as they were
 // left or rebuilt with the notice; each order then walks as the table sorted by its key and seeks every
@@ -264,6 +265,25 @@ void AppendShared(const std::string& dir, IndexFormat f, int count, int commitEv
   }
 }
 
+// INDEX ON both orders again, on their own keys, six times over (a CDX tag laid out over the pages of the
+// one it replaces, an NTX file laid out again in place), alone or in shared use.
+void IndexAgain(const std::string& dir, IndexFormat f, bool shared) {
+  TWorkAreas areas;
+  areas.Use(dir + "/T.DBF", "T", true, shared, false, Driver(f));
+  TWorkArea& wa = *areas.Current();
+  OpenOrders(wa, dir, f);
+  for (int i = 0; i < 6; ++i)
+    for (const TOrderSpec& o : kOrders) {
+      TIndexCreate c;
+      c.bag = Bag(dir, f, o);
+      c.tag = o.tag;
+      c.key = o.key;
+      c.descend = o.descend;
+      c.format = f;
+      OrdCreate(wa, c);
+    }
+}
+
 struct TSuite {
   const char* name;
   uint64_t seed;
@@ -338,6 +358,8 @@ const TSuite kSuites[] = {
        for (int i = 0; i < 4; ++i) OrdListRebuild(*areas.Current());
      },
      12},
+    {"IndexAgain", 19, true, [](const std::string& dir, IndexFormat f) { IndexAgain(dir, f, false); }},
+    {"IndexAgainShared", 20, true, [](const std::string& dir, IndexFormat f) { IndexAgain(dir, f, true); }},
 };
 
 // After the start-up sweep a folder holds the table's own files only: no scratch file of the killed
