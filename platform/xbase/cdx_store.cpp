@@ -727,6 +727,8 @@ std::vector<uint64_t> CdxTagPages(TIndexFile& file, uint64_t header) {
   }
   std::vector<uint64_t> out(mine.begin(), mine.end());
   std::sort(out.begin(), out.end());
+  for (uint64_t p : out)
+    if (others.count(p)) ThrowIndexCorrupt(file.Path(), p, "a page of the tag is a page of another tree");
   return out;
 }
 

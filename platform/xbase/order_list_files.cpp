@@ -793,9 +793,18 @@ bool TIndexOrderList::AddTag(TBagData& b, const std::shared_ptr<TOrderData>& od,
     const bool again = b.directory->LowerBound(name, -1, c) && b.directory->Key(c) == name;
     const uint64_t oldAt = again ? b.directory->Recno(c) : 0;
     // A file in large-file mode (another program's) keeps the old way: the tag at the end, nothing reused.
+    // So does a tag given again over a tree that is damaged (a loop, a page another tree uses too), which
+    // is how a user mends it: no page of another order is laid over, the damaged pages are left alone.
     const bool large = static_cast<uint8_t>(f.Header()[cdx::kOffSignature]) == cdx::kSigLarge;
-    const bool reuse = again && !large;
-    std::vector<uint64_t> old = reuse ? CdxTagPages(f, oldAt) : std::vector<uint64_t>{};
+    bool reuse = again && !large, freeList = !large;
+    std::vector<uint64_t> old;
+    if (reuse) {
+      try {
+        old = CdxTagPages(f, oldAt);
+      } catch (const KvError&) {
+        reuse = freeList = false;
+      }
+    }
     // Laid out as if at the end of the file, then given its places.
     const uint64_t end = (f.End() + cdx::kPageSize - 1) / cdx::kPageSize * cdx::kPageSize;
     std::string bytes = WriteCdxTag(end, od->meta, *run, CdxPadByte(od->type));
@@ -808,7 +817,12 @@ bool TIndexOrderList::AddTag(TBagData& b, const std::shared_ptr<TOrderData>& od,
     size_t kept = 0;
     for (; kept < old.size() && to.size() < pages; ++kept) to.push_back(old[kept]);
     while (to.size() < pages) {
-      const uint64_t p = large ? 0 : CdxTakeFreePage(f);
+      uint64_t p = 0;
+      try {
+        p = freeList ? CdxTakeFreePage(f) : 0;
+      } catch (const KvError&) {
+        freeList = false;  // a free list naming a page in use is left as it is; its next split says so
+      }
       to.push_back(p ? p : f.Extend(cdx::kPageSize));
     }
     // The pages go out in runs of neighbours, the header by itself.

@@ -707,6 +707,44 @@ TEST_P(RebuiltTagPages, AreReusedByTheTagThatReplacesIt) {
   ExpectSorted(*areas.Current());
 }
 
+// A tag whose tree is damaged, given again to mend it: a page of its tree that is also a page of another
+// tag (a pointer another program wrote wrong: here to another tag's leaf) is never laid over. The new tag is laid out on pages of its
+// own and every tag walks as the table sorted.
+TEST(RebuiltDamagedTag, LaysNoPageOfAnotherTagOver) {
+  kvidx::TempDir tmp;
+  const std::string dir = tmp.Path();
+  MakeTable(dir, 3000);
+  std::string b = kvidx::ReadFile(dir + "/T.CDX");
+  uint64_t name2 = 0, sq2 = 0;
+  {
+    TIndexFile file(dir + "/T.CDX", IndexFormat::Cdx, true, true);
+    std::unique_ptr<TOrderStore> tags = OpenCdxStore(file, 0, ' ');
+    TCursor c;
+    for (bool ok = tags->First(c); ok; ok = tags->Next(c)) {
+      if (tags->Key(c) == "NAME2     ") name2 = tags->Recno(c);
+      if (tags->Key(c) == "SQ2       ") sq2 = tags->Recno(c);
+    }
+  }
+  ASSERT_TRUE(name2 && sq2);
+  const uint64_t root = U32(b, name2);
+  ASSERT_EQ(U16(b, root) & 2, 0u) << "NAME2's root is an interior page";
+  // NAME2's root's first child becomes SQ2's first leaf (child pointers big-endian, after the key and
+  // the record number).
+  auto firstChild = [&](uint64_t page, uint64_t header) { return U32BE(b, page + 12 + U16(b, header + 12) + 4); };
+  uint64_t other = U32(b, sq2);
+  while (!(U16(b, other) & 2)) other = firstChild(other, sq2);
+  const size_t at = root + 12 + U16(b, name2 + 12) + 4;
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>(other >> (24 - 8 * i));
+  kvidx::WriteFile(dir + "/T.CDX", b);
+  for (bool shared : {false, true}) {
+    SCOPED_TRACE(shared ? "shared" : "exclusive");
+    TWorkAreas areas;
+    areas.Use(dir + "/T.DBF", "T", true, shared, false, "DBFCDX");
+    ASSERT_NO_THROW(Give(*areas.Current(), dir, kTags[0]));
+    ExpectSorted(*areas.Current());
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Uses, RebuiltTagPages, ::testing::Values(TPagesCase{"Exclusive", false}, TPagesCase{"Shared", true}),
                          [](const auto& i) { return std::string(i.param.name); });
 
