@@ -4,8 +4,11 @@
 //   closed --Open--> checked: a file left marked by a writer that stopped, an NTX file laid out while
 //                    other users had the table open, or one whose counts disagree with the table, is
 //                    rebuilt (ours) or refused (another program's) --> open
-//   open --REINDEX, PACK, ZAP, a stale mark found in a write section--> laid out again: a new file under
-//          the same name, the old copy marked replaced so that every other user follows --> open
+//   open --REINDEX, PACK, ZAP, a stale mark found in a write section, INDEX ON into an NTX file--> laid
+//          out again: a new file under the same name, the old copy marked replaced so that every other
+//          user follows --> open
+//   open --INDEX ON into a CDX bag--> the tag added, or laid out over the pages of the tag of its name
+//          (AddTag); the bag's tag set moves, so that every other user reads its tags again --> open
 //   open --the last area closes it--> its pages written (private use) or the file erased (temporary)
 #include "platform/xbase/order_list_internal.h"
 
