@@ -1,3 +1,7 @@
+// The compound file reader (see compound.h): the header, the allocation tables and the directory read from the
+// file as they are wanted and checked against its size; a stream found by name and laid out as the ranges of the
+// file its sectors make, then reserved as address space alone and filled a piece at a time as the .xls reader
+// walks it, the pieces it has passed given back (TFileStream).
 #include "platform/ole/compound.h"
 
 #include <algorithm>
