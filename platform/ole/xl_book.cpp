@@ -243,26 +243,14 @@ bool BuiltinFormatShowsDate(int id) {
   return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) || (id >= 50 && id <= 58);
 }
 
-bool ParseA1(std::string_view refIn, int& row, int& col) {
-  // Without its '$' and upper-cased; a reference is at most 3 letters and 7 digits, so a longer one is
-  // refused before it is looked at (a cell's reference is read here for every cell of a sheet: no allocation).
-  char ref[10];
-  size_t n = 0;
-  for (char c : refIn) {
-    if (c == '$') continue;
-    if (n == sizeof ref) return false;
-    ref[n++] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-  }
-  size_t i = 0;
-  long c = 0, r = 0;
-  while (i < n && ref[i] >= 'A' && ref[i] <= 'Z' && i < 3) c = c * 26 + (ref[i++] - 'A' + 1);
-  if (i == 0 || i == n) return false;
-  size_t j = i;
-  while (j < n && ref[j] >= '0' && ref[j] <= '9' && j - i < 7) r = r * 10 + (ref[j++] - '0');
-  if (j != n || r < 1 || r > kMaxRows || c > kMaxCols) return false;
-  row = static_cast<int>(r);
-  col = static_cast<int>(c);
-  return true;
+std::string ColumnsPastFields(int col, int row, int maxCols) {
+  return "the sheet has a value in column " + ColumnLetters(col) + " (row " + std::to_string(row) +
+         "), more columns than a table has fields (" + std::to_string(maxCols) + ")";
+}
+
+std::string RowPastLimit(int row, size_t maxBytes) {
+  return "row " + std::to_string(row) + " holds more text than the import takes in one row (" + std::to_string(maxBytes) +
+         " bytes)";
 }
 
 // ---- CSV -------------------------------------------------------------------------------------------------

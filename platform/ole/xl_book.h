@@ -1,6 +1,7 @@
-// The spreadsheet server's workbook model: sheets of sparse cells (number, text, logical, date), with the
-// whole-row and whole-column copy, insert and delete that the object model offers, and the files it
-// reads (.xlsx, .xls of BIFF 2 to 8, .csv) and writes (.xlsx, .xls BIFF 2, .csv, tab text).
+// The spreadsheet server's workbook model: sheets of sparse cells (number, text, logical, date) and the charts
+// bound to their ranges (xl_ranges.h), with the whole-row and whole-column copy, insert and delete that the
+// object model offers, and the files it reads (.xlsx, .xls of BIFF 2 to 8, .csv) and writes (.xlsx, .xls
+// BIFF 2, .csv, tab text).
 //
 // Texts in the model are UTF-8 (as the files hold them); the automation layer converts to UTF-16 and the
 // client to CP949. Rows and columns count from 1.
@@ -16,12 +17,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/ole/xl_chart.h"
+#include "platform/ole/xl_ranges.h"
 
 namespace kv::ole::xl {
-
-inline constexpr int kMaxRows = 1048576;
-inline constexpr int kMaxCols = 16384;
 
 struct TCell {
   enum Kind : uint8_t { Empty, Number, Text, Logical, Date };
@@ -236,7 +234,5 @@ inline int64_t SerialToJulian(double serial) { return static_cast<int64_t>(seria
 bool IsDateFormat(const std::string& fmt);
 // Whether a built-in number format (by its id, as workbooks number them) shows dates or times.
 bool BuiltinFormatShowsDate(int id);
-// "B3" -> (3, 2); false when not a cell reference. "$A$1" is accepted.
-bool ParseA1(std::string_view ref, int& row, int& col);
 
 }  // namespace kv::ole::xl

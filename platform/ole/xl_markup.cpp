@@ -1,7 +1,7 @@
 // The scanner of a sheet part's markup: the elements, attributes, text, CDATA sections, comments and
 // processing instructions of XML 1.0 as a workbook's sheet holds them, in UTF-8, fed in pieces as the part
-// inflates. Elements with their r, t and s attributes and the text inside them go to the sheet walk
-// (xl_sheet_walk.h); the plainest cells are read in one go. What it refuses is listed at TSheetScanner.
+// inflates. Elements with their r, t and s attributes and the text inside them go to its sink (the sheet
+// walk, xl_sheet_walk.h); the plainest cells are read in one go. What it refuses is listed at TSheetScanner.
 #include "platform/ole/xl_markup.h"
 
 #include <algorithm>
@@ -9,7 +9,6 @@
 #include <cstring>
 
 #include "platform/ole/utf8_append.h"
-#include "platform/ole/xl_sheet_walk.h"
 
 namespace kv::ole::xl::detail {
 namespace {

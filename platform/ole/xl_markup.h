@@ -1,5 +1,5 @@
-// The scanner of a sheet part's markup (xl_markup.cpp), and what it hands to the sheet walk
-// (xl_sheet_walk.h): the elements a walk reads, their attributes, and the text inside them.
+// The scanner of a sheet part's markup (xl_markup.cpp), and what it hands on (TMarkupSink, which the sheet walk
+// of xl_sheet_walk.h is): the elements a walk reads, their attributes, and the text inside them.
 #pragma once
 
 #include <cstddef>
@@ -21,7 +21,23 @@ struct TCellAttrs {
 // The element a local name stands for.
 TEl ElementOf(std::string_view local);
 
-class TSheetWalk;
+// What the scanner hands the markup it reads to: text inside an element, an element's start (with the
+// attributes read) and end, and the plainest cells in one go. A sink that sets `why` stops the scan.
+class TMarkupSink {
+ public:
+  std::string why;
+  // Whether text met now is wanted (inside a value); other text is not handed on.
+  virtual bool WantsText() const = 0;
+  virtual void Text(const char* t, size_t len) = 0;
+  virtual void Start(TEl n, const TCellAttrs& a) = 0;
+  virtual void End(TEl n) = 0;
+  // A cell read in one go: its attributes and the text of its `value` (V: a <v>'s, T: an inline <is><t>'s,
+  // Other: none), to be taken as its elements one by one would be; t points into the scanner's bytes.
+  virtual void PlainCell(const TCellAttrs& a, TEl value, const char* t, size_t len) = 0;
+
+ protected:
+  ~TMarkupSink() = default;
+};
 
 // The markup of a sheet read by a scanner of its own: a sheet is most of a workbook's bytes, and its markup
 // is a small part of XML. It takes elements (prefixed or not, self-closing or not) with their attributes,
@@ -34,7 +50,7 @@ class TSheetScanner {
  public:
   static constexpr size_t kMaxMarkupBytes = 1u << 20;
 
-  explicit TSheetScanner(TSheetWalk& walk) : walk_(walk) {}
+  explicit TSheetScanner(TMarkupSink& walk) : walk_(walk) {}
   // The next piece of the part; false when the markup is damaged or the walk stopped.
   bool Feed(const char* data, size_t n);
   // The end of the part; false unless the markup closed.
@@ -61,7 +77,7 @@ class TSheetScanner {
     return nullptr;
   }
 
-  TSheetWalk& walk_;
+  TMarkupSink& walk_;
   std::string pending_, names_, text_, attr_[3];
   // Each open element: where its name begins in names_, and what it is to the walk.
   struct TOpen {

@@ -16,19 +16,12 @@
 #include <string>
 
 #include "platform/ole/utf8_append.h"
-#include "platform/ole/xl_xlsx.h"
+#include "platform/ole/xl_package.h"
 #include "platform/sys/cp949.h"
 #include "platform/xbase/text_out.h"
 
 namespace kv::ole::xl {
 namespace detail {
-
-// The column's letters ("A", "AB").
-std::string SheetColumnLetters(int col) {
-  std::string s;
-  for (; col > 0; col = (col - 1) / 26) s.insert(s.begin(), static_cast<char>('A' + (col - 1) % 26));
-  return s;
-}
 
 void DecodeXmlCharEscapes(std::string& t) {
   if (t.find("_x") == std::string::npos) return;
@@ -165,7 +158,7 @@ bool TSheetWalk::QuickA1(std::string_view ref, int& row, int& col) {
 void TSheetWalk::Text(const char* t, size_t len) {
   if (!inV_ && !inT_) return;
   value_.append(t, len);
-  if (value_.size() > kMaxCellBytes) Stop("a cell at " + SheetColumnLetters(key_.col) + std::to_string(key_.row) +
+  if (value_.size() > kMaxCellBytes) Stop("a cell at " + ColumnLetters(key_.col) + std::to_string(key_.row) +
                                              " holds more text than a cell can (" +
                                              std::to_string(kMaxCellBytes / 4) + " characters)");
 }
@@ -242,10 +235,10 @@ void TSheetWalk::EndCell(std::string_view v) {
     const std::string index(v);
     const unsigned long i = std::strtoul(index.c_str(), nullptr, 10);
     if (index.find_first_not_of("0123456789") != std::string::npos)
-      return Stop("the cell at " + SheetColumnLetters(key_.col) + std::to_string(key_.row) + " names a shared text by '" +
+      return Stop("the cell at " + ColumnLetters(key_.col) + std::to_string(key_.row) + " names a shared text by '" +
                   index.substr(0, 32) + "', which is no number (the workbook is damaged)");
     if (i >= src_->strings->size())
-      return Stop("the cell at " + SheetColumnLetters(key_.col) + std::to_string(key_.row) +
+      return Stop("the cell at " + ColumnLetters(key_.col) + std::to_string(key_.row) +
                   " names a shared text the workbook does not hold (the workbook is damaged)");
     c.kind = TCell::Text;
     c.text = (*src_->strings)[i];

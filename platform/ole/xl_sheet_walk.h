@@ -26,8 +26,10 @@ struct TXlsxSheet : TSheetSource {
 
 namespace detail {
 
-// The column's letters ("A", "AB").
-std::string SheetColumnLetters(int col);
+// A sheet's markup walked as the reader walks a sheet's part, fed in pieces of `piece` bytes: each cell with a
+// value to `cell` as CellText shows it; false with the reason when the markup is refused.
+bool WalkSheetMarkup(std::string_view xml, size_t piece,
+                     const std::function<void(int row, int col, const std::string& text)>& cell, std::string& why);
 // A workbook's texts write the characters XML cannot hold (a CR of a line break among them) as _xHHHH_,
 // the hex of the character; "_x005F_" stands for "_". Decoded in place to UTF-8.
 void DecodeXmlCharEscapes(std::string& t);
@@ -35,7 +37,7 @@ void DecodeXmlCharEscapes(std::string& t);
 // Reads a sheet's part a cell at a time: each cell with a value goes to `cell` (row, column, the cell) in the
 // file's order; a formula cell without a saved value goes to `noValue`. Limits: the cell positions a
 // workbook has, kMaxCellBytes a cell, kMaxRowElements a row, `maxCols`.
-class TSheetWalk {
+class TSheetWalk final : public TMarkupSink {
  public:
   // Each cell; `text`, for a number, is its text as the sheet holds it when NumberText writes the number with
   // exactly those characters (else empty), which spares the number's round trip to text. False stops the walk
@@ -43,7 +45,7 @@ class TSheetWalk {
   std::function<bool(int row, int col, TCell& cell, std::string_view text)> cell;
   std::function<void(int col)> noValue;
   int maxCols = kMaxCols;
-  std::string why;
+  // `why` (TMarkupSink's) says what stopped the walk.
   // Only the cells' texts are wanted: a number whose text is passed on is not read as a number as well (its
   // TCell's num is left 0), and no cell's format is copied.
   bool textOnly = false;
@@ -54,7 +56,6 @@ class TSheetWalk {
   bool RunMarkup(const TXlsxSheet& src, std::string_view xml, size_t piece);
 
  private:
-  friend class TSheetScanner;
   void Stop(const std::string& w) {
     if (why.empty()) why = w;
   }
@@ -67,14 +68,12 @@ class TSheetWalk {
   // A reference as writers put it, capital letters and digits, read at once (any other form: ParseA1).
   static bool QuickA1(std::string_view ref, int& row, int& col);
 
-  // What the scanner hands on: text inside an element, an element's start (with the attributes read) and end.
-  bool WantsText() const { return inV_ || inT_; }
-  void Text(const char* t, size_t len);
-  void Start(TEl n, const TCellAttrs& a);
-  void End(TEl n);
-  // A cell read by the scanner in one go: its attributes and the text of its `value` (V: a <v>'s, T: an inline
-  // <is><t>'s, Other: none), taken as its elements one by one would be, its text where the scanner holds it.
-  void PlainCell(const TCellAttrs& a, TEl value, const char* t, size_t len);
+  // What the scanner hands on (TMarkupSink).
+  bool WantsText() const override { return inV_ || inT_; }
+  void Text(const char* t, size_t len) override;
+  void Start(TEl n, const TCellAttrs& a) override;
+  void End(TEl n) override;
+  void PlainCell(const TCellAttrs& a, TEl value, const char* t, size_t len) override;
   void StartCell(const TCellAttrs& a);
   // The cell ends with its value's text `v` (value_ as gathered, or the scanner's bytes of a plain cell).
   void EndCell(std::string_view v);

@@ -1,8 +1,8 @@
 // .xlsx both ways, streamed. The writer (TXlsxStream) runs libxlsxwriter in its constant-memory mode: rows
 // are written in order and each row goes to disk when the next begins, so memory stays flat however many
 // rows a table has; the workbook is written under a scratch name and renamed over the target by Close. The
-// reader's pieces below (zip entries inflated under a cap, a callback-driven XML parse) serve the workbook
-// and chart readers.
+// reader (ReadXlsx of xl_book.h) reads the package's parts (xl_package.h) and walks the sheets
+// (xl_sheet_walk.h): both come with this header.
 #pragma once
 
 #include <cstdint>
@@ -10,10 +10,12 @@
 #include <string>
 #include <string_view>
 
+#include "platform/ole/xl_package.h"
+#include "platform/ole/xl_sheet_walk.h"
+
 struct lxw_workbook;
 struct lxw_worksheet;
 struct lxw_format;
-typedef struct zip zip_t;
 
 namespace kv::ole::xl {
 
@@ -55,31 +57,5 @@ class TXlsxStream {
   TFmts* fmts_ = nullptr;
   bool failed_ = false;
 };
-
-// The reader's pieces, shared by the workbook and chart readers.
-namespace detail {
-// One entry of an open zip, whole; false when missing, unreadable or inflating beyond the cap on a part
-// (kMinPartCap, kMaxPartRatio of xl_book.h); ReadEntryCapped says why.
-bool ReadEntry(zip_t* z, const std::string& name, std::string& out);
-bool ReadEntryCapped(zip_t* z, const std::string& name, std::string& out, std::string& why);
-// The entry's inflated bytes in pieces to `take` (false stops), under the same cap.
-bool StreamEntry(zip_t* z, const std::string& name, const std::function<bool(const char*, size_t)>& take,
-                 std::string& why);
-// A small callback-driven parse: start(name, attrs), end(name), text(chars); names without their prefix.
-struct TXml {
-  std::function<void(const std::string&, const char**)> start;
-  std::function<void(const std::string&)> end;
-  std::function<void(const char*, int)> text;
-};
-std::string Local(const char* n);
-bool Parse(const std::string& doc, TXml& h);
-// An entry parsed as it inflates, never whole in memory; `stop` (checked after each piece) ends it early.
-bool ParseEntry(zip_t* z, const std::string& name, TXml& h, std::string& why, const std::function<bool()>& stop = {});
-const char* Attr(const char** a, const char* name);
-// A sheet's markup walked as the reader walks a sheet's part, fed in pieces of `piece` bytes: each cell with a
-// value to `cell` as CellText shows it; false with the reason when the markup is refused.
-bool WalkSheetMarkup(std::string_view xml, size_t piece,
-                     const std::function<void(int row, int col, const std::string& text)>& cell, std::string& why);
-}  // namespace detail
 
 }  // namespace kv::ole::xl

@@ -12,6 +12,7 @@
 #include "platform/gdi/emf.h"
 #include "platform/gdi/image.h"
 #include "platform/gdi/printer.h"
+#include "platform/ole/xl_chart.h"
 #include "common/lang.h"
 #include "platform/sys/cp949.h"
 
