@@ -121,7 +121,7 @@ void KORVEXEXITPROC() {
     }
   }
   SWEEPTEMPFILES();  // 6
-  kv::sys::RemoveWorkFolder();  // with the run's chart copies and import text
+  kv::sys::RemoveWorkFolder();  // with the run's chart copies
 }
 
 }  // namespace kv::shell

@@ -219,4 +219,13 @@ std::string SHOWWORKBOOKCHARTS(const std::string& cFile) {
   return {};
 }
 
+std::string SHOWBOOKCHARTS(const kv::ole::xl::THeldBook& book) {
+  std::vector<ch::TChartData> charts;
+  std::string why;
+  if (!ch::BOOKCHARTS(book, charts, why)) return why;
+  if (charts.empty()) return "no chart";
+  SHOWCHARTS(std::move(charts), kv::sys::Utf8ToCp949(std::filesystem::path(book.Name()).filename().string()));
+  return {};
+}
+
 }  // namespace kv::results

@@ -33,8 +33,10 @@ void SHOWCHARTS(std::vector<kv::charts::TChartData> aCharts, const std::string& 
 // The chart windows open now, and their end (the exit ends those still open, with every resource they hold).
 std::vector<kv::win::HWND> CHARTWINDOWS();
 void CLOSECHARTWINDOWS();
-// The charts of a workbook in the chart window ("" when shown, else why not).
+// The charts of a workbook in the chart window, titled with its file's name ("" when shown, else why not:
+// "no chart" for a workbook without one): of a workbook file, read, or of one the spreadsheet server holds.
 std::string SHOWWORKBOOKCHARTS(const std::string& cFile);
+std::string SHOWBOOKCHARTS(const kv::ole::xl::THeldBook& book);
 
 // The chart printed as one landscape page through the printer object (TPrinter) on the chosen printer;
 // false when nothing was printed (the printer object has told the user why).

@@ -8,6 +8,7 @@
 #include "data/window_fields.h"
 #include "platform/ole/oleauto.h"
 #include "platform/ole/xl_server.h"
+#include "platform/sys/cp949.h"
 #include "platform/sys/paths.h"
 #include "platform/win/commdlg.h"
 #include "platform/win/msgbox.h"
@@ -51,38 +52,52 @@ kv::ole::TOleAuto* Server() {
   return &*r.excel;
 }
 
-// A server error costs the chart only (a procedure's page is already shown): told, false.
-bool BuildOn(kv::ole::TOleAuto& x, const std::string& cBuilder, const xb::ValueArray& aArgs, std::string* cBook = nullptr) {
-  try {
-    const std::string book = kv::charts::XLCHARTBUILD(x, cBuilder, aArgs);
-    if (cBook) *cBook = book;
-    return true;
-  } catch (const xb::KvError& e) {
-    kv::win::MessageBox(0, e.description, "Excel Chart", kv::win::MB_ICONSTOP);
-    return false;
-  }
+// The builders' last steps for a chart korvex filled: its copy saved only where a file is needed (a
+// spreadsheet program opens the copy; without a viewer or a Graph tab the copy is where the chart goes, as
+// the builders leave it), the server made visible, which shows it. A workbook left without a file is closed
+// once shown: nothing could reach it again.
+void Show(kv::ole::TOleAuto& x, const kv::charts::TFilledChart& chart, bool onGraphTab) {
+  using kv::ole::xl::TWorkbookViewer;
+  const TWorkbookViewer viewer = kv::ole::xl::WorkbookViewer();
+  const bool save = viewer == TWorkbookViewer::Program || (viewer == TWorkbookViewer::None && !onGraphTab);
+  kv::charts::XLCHARTSHOW(x, chart, save);
+  if (!save) kv::ole::TOleAuto(chart.oBook).Invoke("Close");
 }
 
+// A server error costs the chart only (a procedure's page is already shown): told.
+void Tell(const xb::KvError& e) { kv::win::MessageBox(0, e.description, "Excel Chart", kv::win::MB_ICONSTOP); }
+
+// A procedure's chart: its run's result window shows the workbook's charts on its Graph tab, taken from the
+// workbook the server holds.
 void Build(const std::string& cBuilder, const xb::ValueArray& aArgs) {
   kv::ole::TOleAuto* x = Server();
   if (!x) return;
-  std::string book;
-  if (!BuildOn(*x, cBuilder, aArgs, &book)) {
-    Run().excel.reset();
-    return;
-  }
-  // The run's result window shows the workbook's charts on its Graph tab too.
   auto page = Run().page.lock();
-  std::vector<kv::charts::TChartData> charts;
-  std::string why;
-  if (!page || book.empty() || !kv::charts::WORKBOOKCHARTS(book, charts, why)) return;
-  for (const kv::charts::TChartData& c : charts) page->AddChart(kv::charts::GRAPHARGS(c));
+  try {
+    const kv::charts::TFilledChart chart = kv::charts::XLCHARTFILL(*x, cBuilder, aArgs);
+    if (!chart.Valid()) return;
+    std::vector<kv::charts::TChartData> charts;
+    std::string why;
+    if (page && kv::charts::BOOKCHARTS(kv::ole::xl::HeldBook(chart.oBook.hObj), charts, why))
+      for (const kv::charts::TChartData& c : charts) page->AddChart(kv::charts::GRAPHARGS(c));
+    Show(*x, chart, page != nullptr);
+  } catch (const xb::KvError& e) {
+    Tell(e);
+    Run().excel.reset();
+  }
 }
 
 // A chart asked for by a person outside a procedure: the server is started for it (its absence told each
 // time, as the person asked each time).
 void BuildNow(const std::string& cBuilder, const xb::ValueArray& aArgs) {
-  if (kv::ole::TOleAuto x = kv::charts::ISEXCEL(); x.Valid()) BuildOn(x, cBuilder, aArgs);
+  kv::ole::TOleAuto x = kv::charts::ISEXCEL();
+  if (!x.Valid()) return;
+  try {
+    const kv::charts::TFilledChart chart = kv::charts::XLCHARTFILL(x, cBuilder, aArgs);
+    if (chart.Valid()) Show(x, chart, false);
+  } catch (const xb::KvError& e) {
+    Tell(e);
+  }
 }
 
 namespace cs = kv::stats;
@@ -167,16 +182,21 @@ void WIRECHARTS() {
   kv::charts::SetChartStopBox([](const std::string& cText, const std::string& cTitle) {
     kv::win::MessageBox(0, cText, cTitle, kv::win::MB_ICONSTOP);
   });
-  // A workbook made visible with no spreadsheet program here shows its charts in the program's own window.
-  // One that holds only data (an exported table, a summary) has nothing that window can show, and its
-  // export has said that it saved: nothing more is said. Charts that cannot be read are told.
-  kv::ole::xl::SetWorkbookShower([](const std::string& cFile) {
-    const std::string why = kv::results::SHOWWORKBOOKCHARTS(cFile);
+  // A workbook made visible with no spreadsheet program here shows its charts in the program's own window:
+  // one the server holds as it holds it (a chart's workbook needs no file for that), a file handed over (an
+  // export opened at once) as the file holds it. One that holds only data (an exported table, a summary) has
+  // nothing that window can show, and its export has said that it saved: nothing more is said. Charts that
+  // cannot be read are told.
+  auto told = [](const std::string& cName, const std::string& why) {
     if (why.empty() || why == "no chart") return;
     kv::win::MessageBox(0,
-                        SETLANG("그래프를 읽을 수 없습니다: ", "The charts cannot be read: ") + kv::sys::BaseName(cFile) +
+                        SETLANG("그래프를 읽을 수 없습니다: ", "The charts cannot be read: ") + kv::sys::BaseName(cName) +
                             "\r\n" + kv::data::IMPORTREASON(why),
                         SETLANG("그래프", "Chart"), kv::win::MB_ICONINFORMATION);
+  };
+  kv::ole::xl::SetWorkbookShower([told](const std::string& cFile) { told(cFile, kv::results::SHOWWORKBOOKCHARTS(cFile)); });
+  kv::ole::xl::SetBookShower([told](const kv::ole::xl::THeldBook& book) {
+    told(kv::sys::Utf8ToCp949(book.Name()), kv::results::SHOWBOOKCHARTS(book));
   });
   kv::stats::SetChartSeam([](const kv::stats::TChartCall& c) { Build(c.cBuilder, c.aArgs); });
   // A new page is a new run: its server problem is told again.

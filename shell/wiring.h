@@ -61,7 +61,8 @@
 // WIRECHARTACTIONS (shell/chart_actions.cpp): the Graphs menu's calls only.
 // WIRECHARTS (shell/chart_wiring.cpp), and the chart wizard's calls:
 //   chart builders' stop box  charts SetChartStopBox           MessageBox
-//   workbook's charts shown   ole SetWorkbookShower            korvex's chart window, or a box saying why not
+//   workbook file's charts    ole SetWorkbookShower            korvex's chart window, or a box saying why not
+//   held workbook's charts    ole SetBookShower                the same, from the workbook the server holds
 //   charts after a page   [h] stats SetChartSeam               the chart builders
 //   a field's chart           data SETFIELDCHARTER             FIELDCHART
 // WIRETRANSFERACTIONS (shell/transfer_actions.cpp), and Save As and Import's calls:

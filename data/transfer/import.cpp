@@ -36,6 +36,7 @@
 #include "common/lang.h"
 #include "platform/ole/oleauto.h"
 #include "platform/ole/xl_book.h"
+#include "platform/ole/xl_server.h"
 #include "platform/sys/cp949.h"
 #include "platform/sys/durable_rename.h"
 #include "platform/sys/paths.h"
@@ -1055,26 +1056,18 @@ TImportResult EXCEL2DBF(const std::string& cWorkbookIn, const std::string& cTarg
     r.cDetail = "no spreadsheet server";
     return r;
   }
-  // The active sheet is saved as CSV text under the name of this process's own work file, and its rows come to
-  // the import without a text in between: the save hands them over and writes nothing.
-  const std::string work = kv::sys::WorkFolder();
-  const std::string csv = kv::sys::JoinPath(work.empty() ? kv::shell::DIRPRG() : kv::sys::SystemName(work), "_tmp_.txt");
-  // The sheet must fit a table: no more columns than fields, no row longer than a sheet's cells can make it (a
-  // long text goes to a memo, so a row is bounded by its cells, not by a record). Its rows are refused beyond
-  // that as they come, before a row is laid out.
-  kv::ole::xl::SetTextSaveLimits({kMaxImportFields, kMaxImportSheetRowBytes});
-  kv::ole::xl::SetRowsSaveName(csv);
-  struct TLimitsBack {
-    ~TLimitsBack() {
-      kv::ole::xl::SetTextSaveLimits({});
-      kv::ole::xl::SetRowsSaveName({});
-    }
-  } limitsBack;
+  // The active sheet's rows come to the import from the workbook the server holds (a row at a time from its
+  // file while its cells are still there), each cell spelled as a text save spells it: no text is written. The
+  // sheet must fit a table: no more columns than fields, no row longer than a sheet's cells can make it (a long
+  // text goes to a memo, so a row is bounded by its cells, not by a record). Its rows are refused beyond that as
+  // they come, before a row is laid out.
+  std::shared_ptr<kv::ole::xl::TSheetRows> rows;
   try {
     xl.O("Workbooks").Invoke("Open", {cWorkbook});
-    xl.O("ActiveSheet").O("Range", {"A1"}).Invoke("Select");
+    kv::ole::TOleAuto sheet = xl.O("ActiveSheet");
+    sheet.O("Range", {"A1"}).Invoke("Select");
     xl.Put("DisplayAlerts", xb::Value::Logical(false));
-    xl.O("ActiveSheet").Invoke("SaveAs", {csv, 6});
+    rows = kv::ole::xl::HeldBook(sheet.hObj).Rows({kMaxImportFields, kMaxImportSheetRowBytes});
     xl.O("Workbooks").Invoke("Close");
     xl.Invoke("Quit");
   } catch (const xb::KvError& e) {
@@ -1088,7 +1081,6 @@ TImportResult EXCEL2DBF(const std::string& cWorkbookIn, const std::string& cTarg
     r.cDetail = e.description;
     return r;
   }
-  const std::shared_ptr<kv::ole::xl::TSheetRows> rows = kv::ole::xl::TakeSavedRows();
   if (!rows) {
     r.cMessage = EXCELIMPORTERROR();
     r.cCaption = "Excel Import Problem";

@@ -89,10 +89,10 @@ struct TImportResult {
 TImportResult CSV2DBF(const std::string& cSource, const std::string& cTarget, int nFirstLine);
 // TXT2DBF: the text a spreadsheet saved (comma or blank separated, quoted pieces).
 TImportResult TXT2DBF(const std::string& cSource, const std::string& cTarget, int nFirstLine);
-// EXCEL2DBF: a workbook (.xls, .xlsx) through the spreadsheet server: its active sheet saved as CSV under the
-// name "_tmp_.txt" in the process's work folder (kv::sys::WorkFolder), a save that hands the sheet's rows to the
-// import instead of writing them (kv::ole::xl::SetRowsSaveName), each cell spelled as the text would spell it in
-// the system's code page; they come in as TXT2DBF takes that text. Messages as the import gives them.
+// EXCEL2DBF: a workbook (.xls, .xlsx) through the spreadsheet server: the rows of its active sheet, taken from
+// the workbook the server holds (kv::ole::xl::HeldBook), each cell spelled as the sheet's CSV text would spell it
+// in the system's code page; they come in as TXT2DBF takes that text, and no text is written. Messages as the
+// import gives them.
 TImportResult EXCEL2DBF(const std::string& cWorkbook, const std::string& cTarget, int nFirstLine = 1);
 
 // What an imported workbook's formula cells without a saved value did, by column (1 = A) and count: a

@@ -480,23 +480,7 @@ std::map<int, int>& FormulaNotes() {
   static std::map<int, int> notes;
   return notes;
 }
-
-std::string& RowsSaveName() {
-  static std::string name;
-  return name;
-}
-std::shared_ptr<TSheetRows>& SavedRows() {
-  static std::shared_ptr<TSheetRows> rows;
-  return rows;
-}
 }  // namespace
-
-void SetRowsSaveName(const std::string& path) {
-  RowsSaveName() = path;
-  SavedRows().reset();
-}
-
-std::shared_ptr<TSheetRows> TakeSavedRows() { return std::exchange(SavedRows(), nullptr); }
 
 void SetTextSaveLimits(const TTextLimits& limits) { TextLimits() = limits; }
 
@@ -513,11 +497,6 @@ bool SaveBook(TBook& book, const std::string& path, int format, std::string& why
   const bool csv = format == xlCSV || (format == 0 && ext == "csv");
   if (csv || format == xlText || format == xlTextWindows || format == xlTextMSDOS || (format == 0 && ext == "txt")) {
     const char sep = csv ? ',' : '\t';
-    if (!RowsSaveName().empty() && path == RowsSaveName()) {
-      SavedRows() = std::make_shared<TSheetRows>(
-          active, book.fullName.empty() ? book.name : kv::sys::Cp949ToUtf8(book.fullName), TextLimits(), sep);
-      return true;
-    }
     // A sheet still in its file goes to the text a row at a time, never whole in memory.
     if (active.pending) return StreamCsv(*active.pending, path, sep, TextLimits(), FormulaNotes(), why, unreadable);
     return WriteCsv(active, path, sep, why, TextLimits(), unreadable);

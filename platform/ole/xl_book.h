@@ -199,10 +199,31 @@ class TSheetRows {
   std::string keepPath_;
   bool kept_ = false;
 };
-// The import takes a sheet's rows through the text save it asks the server for: while `path` is set here
-// ("" ends it), a text save to it writes no file and leaves the sheet's rows for TakeSavedRows (taken once).
-void SetRowsSaveName(const std::string& path);
-std::shared_ptr<TSheetRows> TakeSavedRows();
+
+// A workbook held in memory, as the spreadsheet server holds it (xl_server.h's HeldBook reaches one): its sheets
+// with their cells and charts, and a sheet's rows as a text save would lay them out, read where they are. It
+// keeps the workbook alive after the server has closed it.
+class THeldBook {
+ public:
+  THeldBook() = default;
+  // A workbook at hand, reached by its sheet `sheet` (null: its active sheet).
+  explicit THeldBook(std::shared_ptr<TBook> book, TSheet* sheet = nullptr);
+  explicit operator bool() const { return book_ != nullptr; }
+  // Its name as the server says it: its file's path (UTF-8), or "Book1", ... before it has one.
+  std::string Name() const;
+  const std::vector<std::unique_ptr<TSheet>>& Sheets() const { return book_->sheets; }
+  // The cells of the sheets still in the workbook's file, read (what a chart shows is in them); false with
+  // the reason when the file can no longer give them.
+  bool Load(std::string& why) const;
+  // The rows of the sheet it was reached by, as a text save lays them out (TSheetRows): from its cells, or from
+  // its file a row at a time while they are still there. Null without a sheet.
+  std::shared_ptr<TSheetRows> Rows(const TTextLimits& limits, char sep = ',') const;
+
+ private:
+  std::shared_ptr<TBook> book_;
+  TSheet* sheet_ = nullptr;
+};
+
 bool WriteXlsBiff2(const TSheet& sheet, const std::string& path, std::string& why);
 
 // Writes `text` to path through a scratch file beside it renamed over it; false with a reason.

@@ -1,6 +1,6 @@
 // A sheet's rows, from its cells at hand or walked from its workbook file, one row at a time: for the import
-// (TSheetRows), for a text save of a sheet still in its file (StreamCsv), and a sheet's cells read whole when
-// first needed (LoadSheet). Walked from the file, a sheet's cells come in the file's order, which every
+// (TSheetRows, taken from a workbook held in memory by THeldBook), for a text save of a sheet still in its file
+// (StreamCsv), and a sheet's cells read whole when first needed (LoadSheet). Walked from the file, a sheet's cells come in the file's order, which every
 // writer we know keeps row by row; a sheet whose cells come out of order is walked again for each band of rows
 // that a bounded memory holds, and its rows laid out from those.
 #include <algorithm>
@@ -465,6 +465,27 @@ bool StreamCsv(const TSheetSource& src, const std::string& path, char sep, const
   }
   for (auto [c, n] : rows.FormulasWithoutValue()) formulasWithoutValue[c] += n;
   return true;
+}
+
+THeldBook::THeldBook(std::shared_ptr<TBook> book, TSheet* sheet) : book_(std::move(book)), sheet_(sheet) {
+  if (book_ && !sheet_ && !book_->sheets.empty()) sheet_ = &book_->ActiveSheet();
+}
+
+std::string THeldBook::Name() const {
+  if (!book_) return {};
+  return book_->fullName.empty() ? book_->name : kv::sys::Cp949ToUtf8(book_->fullName);
+}
+
+bool THeldBook::Load(std::string& why) const {
+  if (!book_) return true;
+  for (auto& sheet : book_->sheets)
+    if (!LoadSheet(*sheet, why)) return false;
+  return true;
+}
+
+std::shared_ptr<TSheetRows> THeldBook::Rows(const TTextLimits& limits, char sep) const {
+  if (!sheet_) return nullptr;
+  return std::make_shared<TSheetRows>(*sheet_, Name(), limits, sep);
 }
 
 }  // namespace kv::ole::xl

@@ -30,7 +30,9 @@ struct TApp {
   bool visible = false, displayAlerts = true, quit = false;
   TClip clip;
   int untitled = 0;
-  std::vector<std::string> shown;  // files already handed to a viewer
+  // Workbooks already shown, each with the file it was shown as: a book is shown again once saved under
+  // another name, never twice as the same.
+  std::vector<std::pair<std::weak_ptr<TBook>, std::string>> shown;
 };
 
 std::vector<std::weak_ptr<TDispatch>>& Running() {
@@ -75,8 +77,12 @@ std::function<void(const std::string&)>& Shower() {
   static std::function<void(const std::string&)> fn;
   return fn;
 }
+std::function<void(const THeldBook&)>& BookShower() {
+  static std::function<void(const THeldBook&)> fn;
+  return fn;
+}
 
-// The program's own window shows the workbook (when one is installed).
+// The program's own window shows a workbook file (when one is installed).
 void ShowOwn(const std::string& file) {
   if (!Shower()) return;
   Launches().push_back({"korvex", file});
@@ -98,13 +104,19 @@ bool CanShowWindows(const char* program) {
   return false;
 }
 
-void LaunchViewer(const std::string& file) {
+struct TViewerChoice {
+  TWorkbookViewer kind = TWorkbookViewer::None;
+  std::string program;            // a spreadsheet program's path
+  std::vector<std::string> argv;  // its arguments before the file
+};
+
+TViewerChoice ChooseViewer() {
+  TViewerChoice v;
   std::string program = ViewerSetting();
-  std::vector<std::string> argv;
-  if (program == "none") return;
+  if (program == "none") return v;
   if (program == "korvex") {
-    ShowOwn(file);
-    return;
+    v.kind = TWorkbookViewer::Own;
+    return v;
   }
   if (program.empty()) {
     struct TCandidate {
@@ -119,21 +131,30 @@ void LaunchViewer(const std::string& file) {
     for (const auto& p : kPrograms) {
       if (::access(p.path, X_OK) == 0 && CanShowWindows(p.path)) {
         program = p.path;
-        if (p.flag) argv.push_back(p.flag);
+        if (p.flag) v.argv.push_back(p.flag);
         break;
       }
     }
-    if (program.empty()) {  // no spreadsheet program here: the program's own window, when it has one
-      ShowOwn(file);
-      return;
+    if (program.empty()) {  // no spreadsheet program here: the program's own window
+      v.kind = TWorkbookViewer::Own;
+      return v;
     }
   } else if (program[0] != '/' || ::access(program.c_str(), X_OK) != 0) {
-    return;
+    return v;
   }
-  argv.push_back(kv::sys::NativeName(file));
-  Launches().push_back({program, file});
+  v.kind = TWorkbookViewer::Program;
+  v.program = program;
+  return v;
+}
+
+void LaunchViewer(const std::string& file) {
+  TViewerChoice v = ChooseViewer();
+  if (v.kind == TWorkbookViewer::Own) ShowOwn(file);
+  if (v.kind != TWorkbookViewer::Program) return;
+  v.argv.push_back(kv::sys::NativeName(file));
+  Launches().push_back({v.program, file});
   // Started directly with its argument vector and left to run on its own.
-  kv::sys::StartDetached(program, argv);
+  kv::sys::StartDetached(v.program, v.argv);
 }
 
 // ---- values into cells -----------------------------------------------------------------------------------
@@ -313,6 +334,7 @@ class TXlRange : public TDispatchObject {
     Member("Clear", [this](TCall&) { return ClearCells(); });
     Member("ClearContents", [this](TCall&) { return ClearCells(); });
   }
+  const TRangeRef& Ref() const { return r_; }
 
  private:
   TVariant Value() const {
@@ -525,6 +547,8 @@ class TXlSheet : public TDispatchObject {
     Member("Select", activate);
     Member("Activate", activate);
   }
+  const std::shared_ptr<TBook>& Book() const { return book_; }
+  TSheet* Sheet() const { return sheet_; }
 
  private:
   void BeforeMember(const std::string& name) override {
@@ -654,6 +678,7 @@ class TXlBook : public TDispatchObject {
       return TVariant::Bool(true);
     });
   }
+  const std::shared_ptr<TBook>& Book() const { return book_; }
 
  private:
   std::shared_ptr<TApp> app_;
@@ -674,12 +699,23 @@ std::shared_ptr<TBook> NewBook(TApp& app) {
   return b;
 }
 
+// The workbooks made visible go to the viewer: a spreadsheet program opens each one's file (a book without one
+// it cannot open); the program's own window shows each book as the server holds it (no file needed), or, with
+// no window for books, each one's file.
 void ShowBooks(TApp& app) {
   for (auto& b : app.books) {
-    if (b->fullName.empty()) continue;
-    if (std::find(app.shown.begin(), app.shown.end(), b->fullName) != app.shown.end()) continue;
-    app.shown.push_back(b->fullName);
-    LaunchViewer(b->fullName);
+    if (std::any_of(app.shown.begin(), app.shown.end(),
+                    [&](const auto& s) { return s.first.lock() == b && s.second == b->fullName; }))
+      continue;
+    const bool own = ChooseViewer().kind == TWorkbookViewer::Own && BookShower();
+    if (!own && b->fullName.empty()) continue;
+    app.shown.emplace_back(b, b->fullName);
+    if (!own) {
+      LaunchViewer(b->fullName);
+      continue;
+    }
+    Launches().push_back({"korvex", b->fullName.empty() ? b->name : b->fullName});
+    BookShower()(THeldBook(b));
   }
 }
 
@@ -790,6 +826,7 @@ class TXlApplication : public TDispatchObject {
     app_->quit = true;
     RevokeActiveObject(kClsid, this);
   }
+  const std::shared_ptr<TBook>& ActiveBook() const { return app_->active; }
 
  private:
   std::shared_ptr<TApp> app_;
@@ -814,6 +851,22 @@ void RegisterSpreadsheetServer(bool on) {
 bool SpreadsheetServerRegistered() { return IsClassRegistered(kProgId); }
 
 void SetWorkbookShower(std::function<void(const std::string&)> fn) { Shower() = std::move(fn); }
+
+void SetBookShower(std::function<void(const THeldBook&)> fn) { BookShower() = std::move(fn); }
+
+TWorkbookViewer WorkbookViewer() {
+  const TWorkbookViewer kind = ChooseViewer().kind;
+  if (kind == TWorkbookViewer::Own && !BookShower() && !Shower()) return TWorkbookViewer::None;
+  return kind;
+}
+
+THeldBook HeldBook(const PDispatch& object) {
+  if (auto* b = dynamic_cast<const TXlBook*>(object.get())) return THeldBook(b->Book());
+  if (auto* s = dynamic_cast<const TXlSheet*>(object.get())) return THeldBook(s->Book(), s->Sheet());
+  if (auto* r = dynamic_cast<const TXlRange*>(object.get())) return THeldBook(r->Ref().book, r->Ref().sheet);
+  if (auto* a = dynamic_cast<const TXlApplication*>(object.get())) return THeldBook(a->ActiveBook());
+  return {};
+}
 
 void SetSpreadsheetViewer(const std::string& path) { ViewerSetting() = path; }
 

@@ -17,14 +17,20 @@
 //
 // Saving picks the writer by format number (6 CSV, -4158/20/21 tab text, 16 BIFF 2 .xls, 51 .xlsx) or,
 // without one, by extension. Making the application visible opens every saved workbook in the
-// desktop's spreadsheet program, when one is installed, started directly (no shell) and left running.
+// desktop's spreadsheet program, when one is installed, started directly (no shell) and left running;
+// without one, the program's own window shows every workbook as the server holds it.
+//
+// The program reaches a workbook its own server holds through HeldBook, with no file in between: the
+// workbook import takes the active sheet's rows from it, korvex's Graph tab and chart window the charts.
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/ole/dispatch.h"
+#include "platform/ole/xl_book.h"
 
 namespace kv::ole::xl {
 
@@ -36,6 +42,11 @@ inline constexpr const char* kClsid = "{00024500-0000-0000-C000-000000000046}";
 void RegisterSpreadsheetServer(bool on);
 bool SpreadsheetServerRegistered();
 
+// The workbook an object of this program's server belongs to: a workbook, a sheet or a range (their
+// workbook, reached by their sheet), the application (its active workbook). Empty for any other object and
+// for an application without a workbook.
+THeldBook HeldBook(const PDispatch& object);
+
 // The program that shows a workbook made visible: an absolute path; "" searches the usual spreadsheet
 // programs (localc, libreoffice --calc, soffice --calc, gnumeric; a LibreOffice only with a window-system
 // plug-in, since its headless build opens no window) and, finding none, shows it in the
@@ -44,8 +55,16 @@ void SetSpreadsheetViewer(const std::string& path);
 // Hands a finished workbook file to that program, started directly and left to run (nothing with "none"
 // or where no spreadsheet program is installed).
 void ShowInSpreadsheetProgram(const std::string& file);
-// The program's own window for a workbook made visible (its file); recorded as the viewer "korvex".
+// The program's own window for a workbook file (one made visible, or handed to ShowInSpreadsheetProgram);
+// recorded as the viewer "korvex".
 void SetWorkbookShower(std::function<void(const std::string& file)> fn);
+// The same for a workbook the server holds made visible, shown as it is held: no file is needed, and a book
+// that has none is shown too. Where this is unset, the window above is given each book's file.
+void SetBookShower(std::function<void(const THeldBook& book)> fn);
+// Where a workbook made visible goes now: to a spreadsheet program, which opens its file; to the program's
+// own window; nowhere.
+enum class TWorkbookViewer { None, Own, Program };
+TWorkbookViewer WorkbookViewer();
 // What was handed to a viewer in this run: {program, file} pairs (the viewer's own arguments apart).
 const std::vector<std::pair<std::string, std::string>>& ViewerLaunches();
 

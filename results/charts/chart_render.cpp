@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 
 #include "platform/gdi/emf.h"
@@ -139,9 +140,15 @@ TChartData RESOLVECHART(const xl::TChart& ch, const xl::TSheet& s) {
 }
 
 bool WORKBOOKCHARTS(const std::string& cFile, std::vector<TChartData>& out, std::string& why) {
-  xl::TBook book;
-  if (!xl::ReadBook(cFile, book, why)) return false;
-  for (const auto& s : book.sheets)
+  auto book = std::make_shared<xl::TBook>();
+  if (!xl::ReadBook(cFile, *book, why)) return false;
+  return BOOKCHARTS(xl::THeldBook(book), out, why);
+}
+
+bool BOOKCHARTS(const xl::THeldBook& book, std::vector<TChartData>& out, std::string& why) {
+  if (!book) return true;
+  if (!book.Load(why)) return false;
+  for (const auto& s : book.Sheets())
     for (const xl::TChart& c : s->charts) {
       TChartData d = RESOLVECHART(c, *s);
       if (!d.series.empty()) out.push_back(std::move(d));

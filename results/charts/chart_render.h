@@ -46,6 +46,9 @@ struct TChartData {
 TChartData RESOLVECHART(const kv::ole::xl::TChart& chart, const kv::ole::xl::TSheet& sheet);
 // Every chart of a workbook, in sheet order; false with a reason when the file cannot be read.
 bool WORKBOOKCHARTS(const std::string& cFile, std::vector<TChartData>& out, std::string& why);
+// The same of a workbook the spreadsheet server holds, read where it is; false with a reason when the cells of
+// its sheets cannot be read from its file.
+bool BOOKCHARTS(const kv::ole::xl::THeldBook& book, std::vector<TChartData>& out, std::string& why);
 
 // Draws the chart into rc of any device context (window, memory image, metafile, printer page). nLang: 1
 // Korean, 2 English (the few texts the renderer adds itself).

@@ -791,6 +791,11 @@ std::vector<std::string> XLBUILDERNAMES() {
 }
 
 std::string XLCHARTBUILD(TOleAuto& oExcel, const std::string& cBuilder, const xb::ValueArray& aArgs) {
+  const TFilledChart chart = XLCHARTFILL(oExcel, cBuilder, aArgs);
+  return chart.Valid() ? XLCHARTSHOW(oExcel, chart, true) : std::string();
+}
+
+TFilledChart XLCHARTFILL(TOleAuto& oExcel, const std::string& cBuilder, const xb::ValueArray& aArgs) {
   auto it = Specs().find(cBuilder);
   if (it == Specs().end() || !oExcel.Valid()) return {};
   const std::string tmpl = it->second.tmpl(aArgs);
@@ -803,7 +808,7 @@ std::string XLCHARTBUILD(TOleAuto& oExcel, const std::string& cBuilder, const xb
     return {};
   }
   // A server left visible by an earlier chart would show the template as it opens, before it is filled (an
-  // empty chart): it is shown again once the filled copy is saved.
+  // empty chart): it is shown again once the filled workbook is.
   oExcel.Put("Visible", false);
   TOleAuto book = oExcel.O("Workbooks").O("Open", {file});
   TFit fit(oExcel, oExcel.O("ActiveSheet"));
@@ -811,13 +816,22 @@ std::string XLCHARTBUILD(TOleAuto& oExcel, const std::string& cBuilder, const xb
     book.Invoke("Close");
     return {};
   }
+  return {book, fit.Sheet()};
+}
+
+std::string XLCHARTSHOW(TOleAuto& oExcel, const TFilledChart& oChart, bool lSave) {
   oExcel.Put("DisplayAlerts", 0);
-  const std::string copy = ReserveCopy(CHARTCOPYFOLDER());
-  if (copy.empty()) {
-    book.Invoke("Close");
-    return {};
+  std::string copy;
+  if (lSave) {
+    copy = ReserveCopy(CHARTCOPYFOLDER());
+    TOleAuto book = oChart.oBook;
+    if (copy.empty()) {
+      book.Invoke("Close");
+      return {};
+    }
+    TOleAuto sheet = oChart.oSheet;
+    sheet.Invoke("SaveAs", {copy, 51});
   }
-  fit.Sheet().Invoke("SaveAs", {copy, 51});
   oExcel.Put("Visible", true);
   return copy;
 }

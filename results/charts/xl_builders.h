@@ -35,6 +35,17 @@ kv::ole::TOleAuto ISEXCEL();
 // is missing (told in the stop box) or its arguments are not what it takes: then nothing was written). Errors the server raises
 // are thrown as KvError.
 std::string XLCHARTBUILD(kv::ole::TOleAuto& oExcel, const std::string& cBuilder, const kv::xbase::ValueArray& aArgs);
+// XLCHARTBUILD in its two steps. The first opens the template and fills it, and answers the filled workbook,
+// open on the server, neither saved nor shown (invalid where XLCHARTBUILD writes nothing); the program reads
+// its charts from there (kv::ole::xl::HeldBook). The second switches the alerts off, saves the sheet as the
+// filled copy when lSave (answering its file; "" when no copy's name is free, and the workbook is closed) and
+// makes the server visible.
+struct TFilledChart {
+  kv::ole::TOleAuto oBook, oSheet;
+  bool Valid() const { return oBook.Valid(); }
+};
+TFilledChart XLCHARTFILL(kv::ole::TOleAuto& oExcel, const std::string& cBuilder, const kv::xbase::ValueArray& aArgs);
+std::string XLCHARTSHOW(kv::ole::TOleAuto& oExcel, const TFilledChart& oChart, bool lSave);
 // Every builder's name.
 std::vector<std::string> XLBUILDERNAMES();
 

@@ -388,5 +388,60 @@ TEST_F(FieldChart, GroupedErrorBarsShowEveryGroupsBarsOnTheGraphTab) {
   UnwireGraphTab();
 }
 
+// A procedure's chart reaches its Graph tab from the workbook the spreadsheet server holds, and no workbook file
+// is written for it unless a spreadsheet program is to open one: without a viewer, with korvex's own chart window
+// (which shows the same chart) and with a spreadsheet program (a stand-in), watching the chart folder and the
+// work folder for workbook files.
+TEST_F(FieldChart, AProceduresChartIsDrawnWithNoWorkbookFileUnlessAProgramOpensOne) {
+  auto& ui = kv::stats::STATSUI();
+  const std::string page = WireGraphTab();
+  const fs::path program = dir_ / "viewer.sh";
+  std::ofstream(program) << "#!/bin/sh\nexit 0\n";
+  fs::permissions(program, fs::perms::owner_all);
+  auto books = [&] {
+    std::vector<std::string> found;
+    for (const fs::path& folder : {dir_, fs::path(kv::sys::WorkFolder())})
+      for (const auto& e : fs::recursive_directory_iterator(folder))
+        if (e.path().extension() == ".xlsx") found.push_back(e.path().string());
+    return found;
+  };
+  struct TCase {
+    std::string viewer;
+    bool file, window;  // a workbook file written and handed to the program; korvex's chart window shown
+  } cases[] = {{"none", false, false}, {"korvex", false, true}, {program.string(), true, false}};
+  namespace cs = kv::stats;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.viewer);
+    kv::ole::xl::SetSpreadsheetViewer(c.viewer);
+    std::ofstream(page, std::ios::binary) << "   Student's t-test\r\n\r\n";
+    ui.viewStat(page);
+    cs::XLCHART("XL_EBAR", {cs::CHARTLIST({cs::CHARTNUMS({10.26, 1.52}), cs::CHARTNUMS({10.0, 1.4})}),
+                            cs::CHARTTEXTS({"a", "b"}), cs::CHARTNUM(0)});
+    kv::win::headless::RunUntilIdle();
+    auto windows = kv::results::RESULTWINDOWS();
+    ASSERT_EQ(windows.size(), 1u);
+    auto r = windows[0];
+    ASSERT_TRUE(r->oChart && r->oChart->hActiveX);
+    auto control = std::dynamic_pointer_cast<kv::results::TGraphControl>(kv::ole::ActiveXControl(r->oChart->hActiveX));
+    ASSERT_TRUE(control);
+    ASSERT_EQ(control->Chart().series.size(), 1u);
+    EXPECT_EQ(control->Chart().series[0].y, (std::vector<double>{10.26, 10.0}));
+    EXPECT_EQ(control->Chart().series[0].plus, (std::vector<double>{1.52, 1.4}));
+    const std::vector<std::string> written = books();
+    EXPECT_EQ(written.size(), c.file ? 1u : 0u);
+    if (c.file && !written.empty()) {
+      EXPECT_EQ(kv::ole::xl::ViewerLaunches().back(), (std::pair<std::string, std::string>{c.viewer, written[0]}));
+    }
+    EXPECT_EQ(kv::results::CHARTWINDOWS().size(), c.window ? 1u : 0u);
+    r->Exit();
+    kv::results::CLOSECHARTWINDOWS();
+    kv::win::headless::RunUntilIdle();
+    for (const std::string& b : written) fs::remove(b);
+  }
+  EXPECT_TRUE(kv::win::script::TakeMessageBoxes().empty());
+  kv::ole::xl::SetSpreadsheetViewer("none");
+  UnwireGraphTab();
+}
+
 }  // namespace
 }  // namespace kv::shell

@@ -254,5 +254,74 @@ TEST_F(XlServerTest, SwitchedOffOrQuitTheServerIsNotThere) {
   }
 }
 
+// A workbook the server holds is reached where it is, with no file in between: from the application, the
+// workbook, a sheet or a range; its sheet's rows are those a text save lays out, and they, like the book, stay
+// readable once the server has closed it. An object of no workbook reaches none.
+TEST_F(XlServerTest, AHeldWorkbookIsReachedFromItsObjectsWithoutAFile) {
+  TOleAuto xl = CREATEOBJECT("Excel.Application");
+  TOleAuto book = xl.O("Workbooks").O("Add");
+  TOleAuto first = xl.O("ActiveSheet");
+  first.O("Cells", {1, 1}).Put("Value", "N");
+  first.O("Cells", {2, 1}).Put("Value", 1.5);
+  first.O("Cells", {2, 2}).Put("Value", "x,y");
+  TOleAuto second = book.O("Worksheets").O("Add");
+  second.O("Cells", {1, 1}).Put("Value", "other");
+  first.Invoke("Activate");
+
+  const THeldBook fromApp = HeldBook(xl.hObj), fromBook = HeldBook(book.hObj), fromSheet = HeldBook(second.hObj),
+                  fromRange = HeldBook(first.O("Range", {"B2"}).hObj);
+  for (const THeldBook* h : {&fromApp, &fromBook, &fromSheet, &fromRange}) {
+    ASSERT_TRUE(*h);
+    EXPECT_EQ(h->Name(), "Book1");
+    EXPECT_EQ(h->Sheets().size(), 2u);
+  }
+  EXPECT_FALSE(HeldBook(first.O("Range", {"A1"}).O("Font").hObj)) << "a font belongs to no workbook";
+  EXPECT_FALSE(HeldBook(nullptr));
+
+  // The rows of the sheet each was reached by: the active one, the second sheet.
+  auto rowsOf = [](const THeldBook& h) {
+    std::vector<std::vector<std::string>> out;
+    std::string why;
+    EXPECT_TRUE(h.Rows({})->Each([&](int, std::vector<std::string>& cells) {
+      out.push_back(cells);
+      return true;
+    }, why)) << why;
+    return out;
+  };
+  const auto rows = fromApp.Rows({});
+  EXPECT_EQ(rowsOf(fromRange), (std::vector<std::vector<std::string>>{{"N"}, {"1.5", "x,y"}}));
+  EXPECT_EQ(rowsOf(fromSheet), (std::vector<std::vector<std::string>>{{"other"}}));
+  xl.O("Workbooks").Invoke("Close");
+  xl.Invoke("Quit");
+  std::string why;
+  int seen = 0;
+  EXPECT_TRUE(rows->Each([&](int, std::vector<std::string>&) { return ++seen > 0; }, why)) << why;
+  EXPECT_EQ(seen, 2);
+  EXPECT_EQ(fromBook.Sheets().size(), 2u);
+  EXPECT_TRUE(fs::is_empty(dir_)) << "nothing was written";
+}
+
+// Made visible where the program's own window is the viewer, a workbook the server holds is handed over as it is
+// held, a file or none: once, and again when it is saved under a name.
+TEST_F(XlServerTest, TheOwnWindowIsGivenTheHeldWorkbookWithOrWithoutAFile) {
+  std::vector<std::string> shown;
+  SetBookShower([&](const THeldBook& b) {
+    const TCell* c = b.Sheets().front()->Find(1, 1);
+    shown.push_back(b.Name() + ": " + (c ? CellText(*c) : "-"));
+  });
+  SetSpreadsheetViewer("korvex");
+  TOleAuto xl = CREATEOBJECT("Excel.Application");
+  xl.O("Workbooks").Invoke("Add");
+  xl.O("ActiveSheet").O("Cells", {1, 1}).Put("Value", 42);
+  xl.Put("Visible", Value::Logical(true));
+  xl.Put("Visible", Value::Logical(true));
+  EXPECT_EQ(ViewerLaunches().back().first, "korvex");
+  xl.O("ActiveWorkbook").Invoke("SaveAs", {P("saved.xlsx")});
+  xl.Put("Visible", Value::Logical(true));
+  SetBookShower({});
+  EXPECT_EQ(shown, (std::vector<std::string>{"Book1: 42", P("saved.xlsx") + ": 42"}));
+  EXPECT_EQ(WorkbookViewer(), TWorkbookViewer::None) << "no window for workbooks is set";
+}
+
 }  // namespace
 }  // namespace kv::ole::xl

@@ -483,6 +483,56 @@ TEST_F(BuildersTest, BadInputGivesAChartOrNothingNeverACrash) {
   }
 }
 
+// Every field of a chart as a line, for comparing two readings of it.
+std::string Described(const std::vector<kv::charts::TChartData>& charts) {
+  std::ostringstream out;
+  out.precision(17);
+  auto list = [&](const std::vector<double>& v) {
+    for (double d : v) out << d << ' ';
+    out << "| ";
+  };
+  for (const kv::charts::TChartData& c : charts) {
+    out << static_cast<int>(c.type) << " [" << c.title << "] [" << c.xTitle << "] [" << c.yTitle << "] " << c.upDownBars
+        << c.highLowLines << c.legend << ' ' << c.gap << " cats:";
+    for (const std::string& s : c.categories) out << s << '|';
+    out << '\n';
+    for (const kv::charts::TSeriesData& s : c.series) {
+      out << "  [" << s.name << "] " << static_cast<int>(s.marker) << s.line << s.trend << ' ';
+      list(s.x), list(s.y), list(s.plus), list(s.minus);
+      out << '\n';
+    }
+  }
+  return out.str();
+}
+
+// What korvex draws of a filled workbook, read where the server holds it, is what its saved copy holds: for
+// every builder's case, and for text cells among the values, NaN, the missing-value code and Korean labels, the
+// charts of the held workbook equal the charts read back from the copy.
+TEST_F(BuildersTest, AHeldWorkbooksChartsAreItsSavedCopysCharts) {
+  std::vector<TCase> cases = Cases();
+  const double nan = std::nan("");
+  cases.push_back({"gaps", "XL_SCATTER",
+                   {CHARTTEXT("x"), CHARTTEXT("y"), CHARTLIST({CHARTNUMS({1, 2, 3, 4}), CHARTNUMS({nan, -99.99, 5, nan})}),
+                    CHARTTEXT("Gaps")}, ""});
+  cases.push_back({"Korean", "XL_BAR2",
+                   {CHARTTEXT(kv::sys::Utf8ToCp949("성별")), CHARTTEXT(kv::sys::Utf8ToCp949("지역")),
+                    CHARTTEXTS({kv::sys::Utf8ToCp949("남자"), "2"}), CHARTTEXTS({kv::sys::Utf8ToCp949("서울"), "x"}),
+                    CHARTLIST({CHARTNUMS({12, 7}), CHARTNUMS({9, 11})}), CHARTTEXT("t")}, ""});
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    const kv::charts::TFilledChart filled = kv::charts::XLCHARTFILL(excel_, c.builder, c.args);
+    ASSERT_TRUE(filled.Valid());
+    std::vector<kv::charts::TChartData> held, saved;
+    std::string why;
+    ASSERT_TRUE(kv::charts::BOOKCHARTS(xl::HeldBook(filled.oBook.hObj), held, why)) << why;
+    const std::string copy = kv::charts::XLCHARTSHOW(excel_, filled, true);
+    ASSERT_FALSE(copy.empty());
+    ASSERT_TRUE(kv::charts::WORKBOOKCHARTS(copy, saved, why)) << why;
+    EXPECT_FALSE(held.empty());
+    EXPECT_EQ(Described(held), Described(saved));
+  }
+}
+
 // Ranges follow whole-row and whole-column moves as a spreadsheet's references do.
 TEST(ChartRanges, FollowRowAndColumnMoves) {
   struct {

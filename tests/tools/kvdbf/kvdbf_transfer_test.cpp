@@ -772,7 +772,8 @@ TEST_F(KvdbfTransfer, BadInputGivesTheMessageAndLeavesNoTable) {
   }
 }
 
-// kvdbf, like korvex, removes its work folder (where a workbook's text goes on its way to a table) at exit.
+// kvdbf's import of a workbook, like korvex's, leaves no work folder behind: the sheet's rows reach the table
+// with no text in between, so nothing goes to a work folder (and one made is removed at exit).
 TEST_F(KvdbfTransfer, AnImportLeavesNoWorkFolderBehind) {
   const std::string run = P("run");
   const char* was = std::getenv("XDG_RUNTIME_DIR");
@@ -784,8 +785,7 @@ TEST_F(KvdbfTransfer, AnImportLeavesNoWorkFolderBehind) {
   else ::unsetenv("XDG_RUNTIME_DIR");
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_TRUE(fs::exists(P("one.dbf")));
-  ASSERT_TRUE(fs::is_directory(run + "/korvex")) << "the workbook's text goes through the work folder";
-  EXPECT_TRUE(fs::is_empty(run + "/korvex")) << "a work folder was left behind";
+  EXPECT_TRUE(!fs::exists(run + "/korvex") || fs::is_empty(run + "/korvex")) << "a work folder was left behind";
 }
 
 }  // namespace
