@@ -793,6 +793,24 @@ TImportResult FillTable(TImportResult r, const std::string& target, const char* 
   return r;
 }
 
+// Whether a first line holds the field names: the user said it does and the line passes ISNAMELINE.
+bool NamesLine(const std::vector<std::string>& first, int nFirstLine) { return nFirstLine == 1 && ISNAMELINE(first); }
+
+// The first line's rules, one for a text and a sheet: a line of one empty cell, or of more cells than a table has
+// fields, is refused (the reason answered); else its fields are named: by FIELDNAMES when it holds the names,
+// else V1, V2, ... for its cells.
+std::string FirstLineFields(const std::vector<std::string>& first, bool names, std::vector<std::string>& fieldNames) {
+  if (first.size() == 1 && first[0].empty()) return "the first line is empty";
+  if (first.size() > static_cast<size_t>(kMaxImportFields))
+    return "the first line has " + std::to_string(first.size()) + " cells, more fields than a table holds (" +
+           std::to_string(kMaxImportFields) + ")";
+  fieldNames.clear();
+  if (names) fieldNames = FIELDNAMES(first);
+  else
+    for (size_t i = 1; i <= first.size(); ++i) fieldNames.push_back("V" + std::to_string(i));
+  return {};
+}
+
 // utf8: the text's encoding when it is known, else looked for in the text.
 TImportResult Convert(const std::string& cSource, const std::string& cTarget, int nFirstLine, TSplitRule rule,
                       std::optional<bool> utf8 = std::nullopt) {
@@ -818,18 +836,10 @@ TImportResult Convert(const std::string& cSource, const std::string& cTarget, in
       if (c != '"') s.push_back(c);
     return s;
   }() : line);
-  if (first.size() == 1 && first[0].empty()) return fail("the first line is empty");
-  if (static_cast<int>(first.size()) > kMaxImportFields)
-    return fail("the first line has " + std::to_string(first.size()) + " cells, more fields than a table holds (" +
-                std::to_string(kMaxImportFields) + ")");
-  const bool names = nFirstLine == 1 && ISNAMELINE(first);
+  const bool names = NamesLine(first, nFirstLine);
   std::vector<std::string> fieldNames;
-  if (names) {
-    fieldNames = FIELDNAMES(first);
-  } else {
-    for (size_t i = 1; i <= first.size(); ++i) fieldNames.push_back("V" + std::to_string(i));
-    first = split(line);  // the first line is data: kept as it stands
-  }
+  if (const std::string why = FirstLineFields(first, names, fieldNames); !why.empty()) return fail(why);
+  if (!names) first = split(line);  // the first line is data: kept as it stands
   std::vector<TCol> cols(fieldNames.size());
   if (!names) Infer(cols, first, rule);
   std::vector<std::string> cells;
@@ -893,7 +903,7 @@ TImportResult ConvertSheet(kv::ole::xl::TSheetRows& rows, const std::string& cTa
       if (!noNul(row, cells)) return false;
       if (row == 1) {
         first = cells;
-        if (!typeFirst || cells.empty() || (nFirstLine == 1 && ISNAMELINE(cells))) return true;
+        if (!typeFirst || cells.empty() || NamesLine(cells, nFirstLine)) return true;
         firstTyped = true;
       }
       if (cols.size() < cells.size()) cols.resize(cells.size());
@@ -916,19 +926,13 @@ TImportResult ConvertSheet(kv::ole::xl::TSheetRows& rows, const std::string& cTa
   const size_t width = static_cast<size_t>(rows.Width());
   if (width == 0) return fail("the file is empty");
   first.resize(width);
-  const bool names = nFirstLine == 1 && ISNAMELINE(first);
+  const bool names = NamesLine(first, nFirstLine);
   if (names && firstTyped) {
     if (const std::string why = infer(false); !why.empty()) return fail(why);
     first.resize(width);
   }
-  if (first.size() == 1 && first[0].empty()) return fail("the first line is empty");
-  if (first.size() > static_cast<size_t>(kMaxImportFields))
-    return fail("the first line has " + std::to_string(first.size()) + " cells, more fields than a table holds (" +
-                std::to_string(kMaxImportFields) + ")");
   std::vector<std::string> fieldNames;
-  if (names) fieldNames = FIELDNAMES(first);
-  else
-    for (size_t i = 1; i <= width; ++i) fieldNames.push_back("V" + std::to_string(i));
+  if (const std::string why = FirstLineFields(first, names, fieldNames); !why.empty()) return fail(why);
   cols.resize(width);
   Finish(cols, fieldNames, r.aStruct);
   const std::map<int, int> noValue = rows.FormulasWithoutValue();
