@@ -125,6 +125,7 @@ void Serve(const std::string& input, const std::string& output,
       written += static_cast<size_t>(n);
     }
     // A result that did not fit (a full disk) must not look like a complete one: leave the file empty.
+    // not in place: the answer file korvex names for this run alone (above), emptied
     if (written != result->size() && ::ftruncate(fd, 0) != 0) {
     }
   }

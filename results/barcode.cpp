@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "platform/sys/cp949.h"
+#include "platform/sys/user_file.h"
 
 namespace kv::results {
 
@@ -87,13 +88,10 @@ void KV_3OF9(int nRow, int nCol, const std::string& cText, TPrinter& oPrn, bool 
 
 bool KV_COPY32(const std::string& cSource, const std::string& cTarget) {
   std::error_code ec;
-  const fs::path to = kv::sys::Cp949ToUtf8(cTarget);
-  if (fs::exists(to, ec)) {
-    fs::permissions(to, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, ec);
-    fs::remove(to, ec);
-  }
-  fs::copy_file(kv::sys::Cp949ToUtf8(cSource), to, fs::copy_options::overwrite_existing, ec);
-  if (ec) return false;
+  const std::string to = kv::sys::Cp949ToUtf8(cTarget);
+  // A target its owner made read-only is replaced too, and the copy can be written again.
+  if (fs::exists(to, ec)) fs::permissions(to, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, ec);
+  if (kv::sys::CopyUserFile(kv::sys::Cp949ToUtf8(cSource), to) != 0) return false;
   fs::permissions(to, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, ec);
   return true;
 }
@@ -104,9 +102,7 @@ void KVMETACLS() {
 }
 
 bool KV_COPYFILE(const std::string& cSource, const std::string& cTarget) {
-  std::error_code ec;
-  fs::copy_file(kv::sys::Cp949ToUtf8(cSource), kv::sys::Cp949ToUtf8(cTarget), fs::copy_options::overwrite_existing, ec);
-  return !ec;
+  return kv::sys::CopyUserFile(kv::sys::Cp949ToUtf8(cSource), kv::sys::Cp949ToUtf8(cTarget)) == 0;
 }
 
 bool KV_DELFILE(const std::string& cFile) { return std::remove(kv::sys::Cp949ToUtf8(cFile).c_str()) == 0; }

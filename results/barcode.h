@@ -18,10 +18,12 @@ std::string CODE39MODULES(const std::string& cText, bool lCheck = false);
 void KV_3OF9(int nRow, int nCol, const std::string& cText, TPrinter& oPrn, bool lCheck = false, COLORREF nColor = 0,
              bool lHorizontal = true, double nBarWidth = 0.025, double nHeight = 1.5);
 
-// Copies a file over a target (which is replaced); false when it cannot.
+// Copies a file over a target, which is replaced whole (a read-only one too); false when it cannot, and the
+// target is then as it was.
 bool KV_COPY32(const std::string& cSource, const std::string& cTarget);
 // Deletes the preview's temporary pictures Kv_Tmpx1.emf and Kv_Tmpx2.emf of the current folder.
 void KVMETACLS();
+// Copies a file over a target this user may write, replaced whole; false when it cannot (the target as it was).
 bool KV_COPYFILE(const std::string& cSource, const std::string& cTarget);
 bool KV_DELFILE(const std::string& cFile);
 

@@ -147,6 +147,7 @@ void SETGRAPH(TKvActiveX& oGraph, const Value& aData, int nType, const TStrings&
     // The result window keeps the chart from this copy.
     std::error_code ec;
     if (const std::string kept = KEPTCHARTFILE(); !kept.empty())
+      // not in place: the result window's own copy in the work folder, no user's file
       fs::copy_file(kv::sys::NativeName(file), kept, fs::copy_options::overwrite_existing, ec);
     fs::remove(kv::sys::NativeName(file), ec);
     return;

@@ -21,7 +21,7 @@
 #include "platform/gdi/printer.h"
 #include "platform/print/setup.h"
 #include "platform/sys/cp949.h"
-#include "platform/sys/durable_rename.h"
+#include "platform/sys/user_file.h"
 #include "platform/sys/ini.h"
 #include "platform/sys/restrict_alarm.h"
 #include "platform/win/msgbox.h"
@@ -393,10 +393,12 @@ bool TPrinter::PrintPass(int nMode, int nFrom, int nTo, int nCopies,
     const std::string made = print::LastPrintedFile();
     std::error_code ec;
     if (!made.empty() && fs::path(made) != fs::path(kv::sys::Cp949ToUtf8(cOutFile))) {
-      const fs::path to = kv::sys::Cp949ToUtf8(cOutFile);
-      if (kv::sys::DurableRename(made, to.string())) {  // on another file system: copied instead
-        fs::copy_file(made, to, fs::copy_options::overwrite_existing, ec);
-        if (!ec) fs::remove(made, ec);
+      // The chosen file is replaced whole, whatever file system it lies on; the printer's copy goes after.
+      if (const int err = kv::sys::CopyUserFile(made, kv::sys::Cp949ToUtf8(cOutFile))) {
+        ec = std::error_code(err, std::generic_category());
+      } else {
+        std::error_code gone;
+        fs::remove(made, gone);
       }
     }
     if (ec) {

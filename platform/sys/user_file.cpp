@@ -70,23 +70,48 @@ int TUserFileWrite::Commit() {
   return 0;
 }
 
+namespace {
+// Writes all of bytes to fd; 0 or the errno.
+int WriteAll(int fd, std::string_view bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? errno : EIO;
+    done += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+}  // namespace
+
 int WriteUserFile(const std::string& osTarget, std::string_view bytes) {
   TUserFileWrite w(osTarget);
   if (const int err = w.Begin()) return err;
   const int fd = ::open(w.Scratch().c_str(), O_WRONLY | O_CLOEXEC);
   if (fd < 0) return errno;
-  std::size_t done = 0;
-  int err = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      err = n < 0 ? errno : EIO;
-      break;
-    }
-    done += static_cast<std::size_t>(n);
-  }
+  int err = WriteAll(fd, bytes);
   if (::close(fd) != 0 && err == 0) err = errno;
+  return err ? err : w.Commit();
+}
+
+int CopyUserFile(const std::string& osSource, const std::string& osTarget) {
+  // The source is opened first: one that cannot be read leaves no scratch file behind.
+  const int in = ::open(osSource.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return errno;
+  TUserFileWrite w(osTarget);
+  int err = w.Begin();
+  const int out = err ? -1 : ::open(w.Scratch().c_str(), O_WRONLY | O_CLOEXEC);
+  if (!err && out < 0) err = errno;
+  char buf[1 << 16];
+  while (!err) {
+    const ssize_t n = ::read(in, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) err = errno;
+    if (n <= 0) break;
+    err = WriteAll(out, std::string_view(buf, static_cast<std::size_t>(n)));
+  }
+  ::close(in);
+  if (out >= 0 && ::close(out) != 0 && err == 0) err = errno;
   return err ? err : w.Commit();
 }
 

@@ -38,5 +38,7 @@ class TUserFileWrite {
 
 // The whole write in one call: Begin, the bytes, Commit. Answers 0 or the errno.
 int WriteUserFile(const std::string& osTarget, std::string_view bytes);
+// The same with the bytes of the file osSource (a copy, where a rename cannot reach the target's file system).
+int CopyUserFile(const std::string& osSource, const std::string& osTarget);
 
 }  // namespace kv::sys

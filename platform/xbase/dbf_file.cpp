@@ -103,6 +103,7 @@ void TRawFile::WriteAt(uint64_t off, const void* buf, size_t n) {
 }
 
 void TRawFile::Truncate(uint64_t size) {
+  // not in place: an open table's or memo's own file cut under its lock (a whole rewrite goes through file_replace.h)
   if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) ThrowOs(EG_WRITE, "truncate", path_, errno);
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 
 #include "platform/sys/cp949.h"
 #include "results/barcode.h"
@@ -81,6 +82,34 @@ TEST_F(BarcodeTest, ModulesAndSizeOnThePage) {
   // The last bar is the stop character's final narrow bar, the 47th module (the gap follows it).
   EXPECT_EQ(r.right, 6 * 16 * 3 - 1);
   p->End(true);
+}
+
+// The file copies replace their target whole: a copy that cannot be made (its source is gone) leaves the
+// target as it was (KV_COPY32 once removed it first), and one that can leaves a second link to the old
+// target with the old bytes (KV_COPYFILE once wrote into the old file in place).
+TEST_F(BarcodeTest, FileCopiesReplaceTheTargetWholeOrLeaveItAsItWas) {
+  const struct {
+    const char* name;
+    bool (*copy)(const std::string&, const std::string&);
+  } copies[] = {{"KV_COPY32", KV_COPY32}, {"KV_COPYFILE", KV_COPYFILE}};
+  const fs::path source = dir_ / "new.emf", target = dir_ / "old.emf", link = dir_ / "link.emf";
+  std::ofstream(source) << "the new file";
+  for (const auto& c : copies) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(target) << "the old file";
+    fs::create_hard_link(target, link);
+    EXPECT_FALSE(c.copy((dir_ / "gone.emf").string(), target.string()));
+    EXPECT_EQ(Slurp(target.string()), "the old file");
+    EXPECT_TRUE(c.copy(source.string(), target.string()));
+    EXPECT_EQ(Slurp(target.string()), "the new file");
+    EXPECT_EQ(Slurp(link.string()), "the old file");
+    fs::remove(target);
+    fs::remove(link);
+  }
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(dir_))
+    if (e.path().extension() == ".emf" || e.path().extension() == ".tmp") left.push_back(e.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"new.emf"}) << "a scratch file is left";
 }
 
 }  // namespace

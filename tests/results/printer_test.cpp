@@ -2,7 +2,9 @@
 // the faults a user can meet (a spool folder that cannot be written, a full disk, a printer gone in the
 // middle of a job): each is told, the program goes on, and no spool file is left.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
@@ -157,6 +159,39 @@ TEST_F(PrinterTest, PrintEndPrintsAJobWithoutPreviewOnceAndForgetsIt) {
   ASSERT_EQ(Pdfs().size(), 1u);
   EXPECT_EQ(PdfPageCount(Pdfs()[0]), 2);
   EXPECT_TRUE(SpoolFiles().empty());
+}
+
+// The print file the user chose lies on another file system than the PDF printer's folder (a folder in
+// /dev/shm), where no rename takes the printed file: it is copied there through a scratch file that replaces
+// the old file whole, so a second link to the old file keeps the old bytes (the copy once wrote into the old
+// file in place, where a copy that fails midway loses it). The printer's copy and the scratch file are gone.
+TEST_F(PrinterTest, APrintFileOnAnotherFileSystemReplacesTheOldFileWhole) {
+  const fs::path other = fs::path("/dev/shm") / ("kvprint-" + std::to_string(::getpid()));
+  std::error_code ec;
+  fs::remove_all(other, ec);
+  fs::create_directories(other, ec);
+  struct stat there {}, here {};
+  if (ec || ::stat(other.c_str(), &there) != 0 || ::stat((dir_ / "pdf").c_str(), &here) != 0 ||
+      there.st_dev == here.st_dev) {
+    fs::remove_all(other, ec);
+    GTEST_SKIP() << "no folder on another file system than the test's (/dev/shm)";
+  }
+  const fs::path chosen = other / "mine.pdf", link = other / "link.pdf";
+  std::ofstream(chosen) << "the old file";
+  fs::create_hard_link(chosen, link);
+  PPrinter p = Job(1, "Elsewhere");
+  p->cOutFile = chosen.string();
+  p->End();
+  EXPECT_FALSE(p->lFailed);
+  EXPECT_TRUE(win::script::TakeMessageBoxes().empty());
+  EXPECT_EQ(PdfPageCount(chosen), 1);
+  EXPECT_TRUE(Slurp(link.string()) == "the old file") << "the old file was written in place";
+  EXPECT_TRUE(Pdfs().empty()) << "the printer's own copy is left";
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(other)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"link.pdf", "mine.pdf"})) << "a scratch file is left";
+  fs::remove_all(other, ec);
 }
 
 // A spool folder in which nothing can be made (here one of the kernel's, which even root cannot write):
