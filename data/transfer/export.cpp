@@ -218,8 +218,17 @@ std::string EXPORTNOTICE(const TExportResult& r) {
     if (!out.empty()) out += "\r\n";
     const std::string n = std::to_string(count);
     // The field's name is system text (CP949): joined to the texts after they are converted.
-    out += kv::shell::SETLANG("필드 ", "Field ") + field +
-           kv::shell::SETLANG(": 셀에 다 들어가지 않는 내용 " + n +
+    out += kv::shell::SETLANG("필드 ", "Field ") + field;
+    if (r.nCellChars) {
+      // A workbook is where the longest texts go, so its own limit is said and no other file offered.
+      std::string limit = std::to_string(r.nCellChars);
+      for (size_t at = limit.size(); at > 3; at -= 3) limit.insert(at - 3, ",");
+      out += kv::shell::SETLANG(": 워크북의 셀 하나가 담는 " + limit + "자보다 긴 내용 " + n + "개를 그 길이로 잘라 저장했습니다.",
+                                ": " + n + (count == 1 ? " text was" : " texts were") + " cut to the " + limit +
+                                    " characters a cell of a workbook holds.");
+      continue;
+    }
+    out += kv::shell::SETLANG(": 셀에 다 들어가지 않는 내용 " + n +
                                   "개를 잘라 저장했습니다. 모두 저장하려면 .xlsx 파일로 저장하십시오.",
                               ": " + n + (count == 1 ? " text was" : " texts were") +
                                   " cut to what a cell of this file holds; save as .xlsx to keep them whole.");
@@ -391,7 +400,6 @@ TExportResult DBF2SHEET(xb::TWorkArea& area, const std::string& cFile) {
     out.SetColumnWidth(i, std::max(12.0, fi.type == 'D' || fi.type == 'L' ? 8.0 : static_cast<double>(std::min(fi.len, 255))));
     out.Text(1, i, kv::sys::Cp949ToUtf8(area.FieldName(i)));
   }
-  constexpr size_t kCellChars = 32767;  // what a cell of a workbook holds
   std::vector<int64_t> cut(static_cast<size_t>(n), 0);
   int row = 1;
   int64_t left = 0;
@@ -413,7 +421,7 @@ TExportResult DBF2SHEET(xb::TWorkArea& area, const std::string& cFile) {
         case 'L': out.Logical(row, i, v.Bool()); break;
         case 'M': {
           const std::string t = kv::sys::Cp949ToUtf8(blanked(v.Str()));
-          if (Utf8Chars(t) > kCellChars) ++cut[static_cast<size_t>(i - 1)];
+          if (Utf8Chars(t) > static_cast<size_t>(kWorkbookCellChars)) ++cut[static_cast<size_t>(i - 1)];
           out.Text(row, i, t);
           break;
         }
@@ -430,6 +438,7 @@ TExportResult DBF2SHEET(xb::TWorkArea& area, const std::string& cFile) {
   TExportResult r = Done(row - 1, left, blanked.values);
   for (int i = 1; i <= n; ++i)
     if (cut[static_cast<size_t>(i - 1)]) r.aCut.emplace_back(area.FieldName(i), cut[static_cast<size_t>(i - 1)]);
+  r.nCellChars = kWorkbookCellChars;
   return r;
 }
 

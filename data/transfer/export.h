@@ -42,7 +42,11 @@ struct TExportResult {
   int64_t nDeleted = 0;                               // deleted records left out
   int64_t nNulValues = 0;                             // texts holding a NUL inside, written with a blank for it
   std::vector<std::pair<std::string, int64_t>> aCut;  // by field: texts cut to what the format's cell holds
+  int64_t nCellChars = 0;  // a workbook's (.xlsx) cell: the characters it holds; 0 for the .xls's 255 bytes
 };
+
+// The characters a cell of a workbook (.xlsx) holds.
+inline constexpr int64_t kWorkbookCellChars = 32767;
 
 enum : int { kTextCsv = 1, kTextTxt = 2, kTextPrn = 3, kTextSdf = 4 };
 

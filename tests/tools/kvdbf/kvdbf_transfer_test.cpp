@@ -702,6 +702,27 @@ TEST_F(KvdbfTransfer, MemosAsLongAsACellComeBackFromTheWorkbookExport) {
   EXPECT_EQ(DumpCells(Run({"dump", P("back.dbf")}).out), before);
 }
 
+// A memo longer than a workbook's cell is cut to it in an .xlsx and the export says so with the workbook's
+// own limit; it does not send the user to the .xlsx they already chose.
+TEST_F(KvdbfTransfer, AnXlsxExportNamesItsOwnCellLimit) {
+  ASSERT_EQ(Run({"create", P("m.dbf"), "NAME:C:10,NOTE:M"}).code, 0);
+  std::ofstream(P("m.csv")) << "NAME,NOTE\nKim," << std::string(32768, 'm') << "\nLee,short\n";
+  ASSERT_EQ(Run({"load", P("m.dbf"), P("m.csv")}).code, 0);
+  TRun r = Run({"export", P("m.dbf"), P("m.xlsx")});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.err.find("필드 NOTE: "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("32,767"), std::string::npos) << "the workbook's limit: " << r.err;
+  EXPECT_EQ(r.err.find(".xlsx"), std::string::npos) << "not sent to the format it chose: " << r.err;
+  ASSERT_EQ(Run({"import", P("m.xlsx"), P("back.dbf")}).code, 0);
+  const auto back = DumpCells(Run({"dump", P("back.dbf")}).out);
+  ASSERT_EQ(back.size(), 3u);
+  EXPECT_EQ(back[1][1], std::string(32767, 'm'));
+  // The .xls, whose cells hold less, still says where the texts go whole.
+  r = Run({"export", P("m.dbf"), P("m.xls")});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.err.find(".xlsx"), std::string::npos) << r.err;
+}
+
 // A BIFF 2 sheet of one number, 1.5, at the 0-based row and column given.
 std::string Biff2OneNumber(int row, int col) {
   std::string b = {9, 0, 4, 0, 2, 0, 16, 0};  // BOF
