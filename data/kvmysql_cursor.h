@@ -2,8 +2,8 @@
 // of its last query, the current row as table values (text, number, date, logical) and the columns both as
 // server columns and as a DBF structure. It writes the INSERT, UPDATE, DELETE, CREATE TABLE and index
 // statements of the current row or table, copies a result into a DBF file and can keep a history table.
-// The import and export dialogs (data/mysql_dialogs.h) and the in-memory record set (data/record_set.h) stand
-// on it; the binding underneath is mysqlapi/binding.h.
+// The import and export (data/mysql_transfer.h, their dialogs data/mysql_dialogs.h) and the in-memory record
+// set (data/record_set.h) stand on it; the binding underneath is mysqlapi/binding.h.
 //
 // Every value enters a statement as a literal escaped by the connection's own rules (CLIP2SQL with the
 // binding's escaping); every table, column and index name is quoted as an identifier, and a name that

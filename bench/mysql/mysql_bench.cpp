@@ -16,7 +16,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "data/mysql_dialogs.h"
+#include "data/mysql_transfer.h"
 #include "tests/data/mysql/server_login.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/dbf_workarea.h"

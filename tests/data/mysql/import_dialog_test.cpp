@@ -9,6 +9,7 @@
 #include "data/dbwindow.h"
 #include "data/dialog_script.h"
 #include "data/mysql/server_fixture.h"
+#include "data/mysql_dialogs.h"
 #include "common/globals.h"
 #include "common/lang.h"
 #include "platform/xbase/dbf_workarea.h"

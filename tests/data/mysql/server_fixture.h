@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "data/mysql/server_login.h"
-#include "data/mysql_dialogs.h"
+#include "data/mysql_transfer.h"
 
 namespace kvmysqltest {
 

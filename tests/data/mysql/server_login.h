@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "data/mysql_dialogs.h"
+#include "data/mysql_transfer.h"
 
 namespace kvmysqltest {
 

@@ -118,7 +118,9 @@ TEST_F(MySqlServer, EveryKindOfValueGoesThereAndBack) {
     const double v = which == 2 ? 0.0 : which == 1 ? -std::strtod(s.c_str(), nullptr) : std::strtod(s.c_str(), nullptr);
     return x::Value::FieldNum(v, w, dec);
   };
-  const std::string cNul("a\0b", 3), cMemoNul(std::string("line1\r\n\0'\"\\ ", 12) + K("한글 메모"));
+  // A NUL inside a memo and one that ends it (after a quote: 27 00) are the memo's own bytes alike.
+  const std::string cNul("a\0b", 3), cMemoNul(std::string("line1\r\n\0'\"\\ ", 12) + K("한글 메모")),
+      cMemoEndNul(K("메모") + std::string(" '\0", 3));
   const std::vector<std::string> aText = {"O'Neil \"q\"", "back\\slash\\", cNul, K("한글\\'값"), "", K("김치") + "\\"};
   std::string cLong = K("가나다") + "'\\\"";
   cLong += std::string(254 - cLong.size() - 1, 'z') + "!";
@@ -127,7 +129,7 @@ TEST_F(MySqlServer, EveryKindOfValueGoesThereAndBack) {
     TRecord rec = {x::Value::Char(x::PADR(aText[static_cast<size_t>(r)], 12)),
                    x::Value::Char(r == 0 ? cLong : std::string(254, ' ')),
                    x::Value::Date(r == 1 ? 0 : x::JulianFromYmd(1999 + r, 12, 31 - r)), x::Value::Logical(r % 2 == 0),
-                   x::Value::Memo(r == 0 ? cMemoNul : r == 1 ? "" : K("메모 ") + std::to_string(r))};
+                   x::Value::Memo(r == 0 ? cMemoNul : r == 1 ? "" : r == 2 ? cMemoEndNul : K("메모 ") + std::to_string(r))};
     for (auto [w, dec] : aNum) rec.push_back(num(w, dec, r % 3));
     recs.push_back(rec);
   }
@@ -154,6 +156,7 @@ TEST_F(MySqlServer, EveryKindOfValueGoesThereAndBack) {
   }
   ASSERT_EQ(t.recs.size(), recs.size());
   const TTable s = ReadTable(d + "/source.dbf");
+  ASSERT_EQ(s.recs[2][4].Str(), cMemoEndNul) << "the table holds the memo's last NUL";
   for (size_t r = 0; r < recs.size(); ++r)
     for (size_t f = 0; f < st.size(); ++f)
       EXPECT_TRUE(t.recs[r][f].SameAs(s.recs[r][f]))
@@ -219,16 +222,18 @@ TEST_F(MySqlServer, LongMemosGoThereAndBackAndARefusalNamesTheRecordAndField) {
        {{x::Value::Char("a"), x::Value::Memo("x"), x::Value::Memo("y")},
         {x::Value::Char("b"), x::Value::Memo(std::string(300000, 'm')), x::Value::Memo("y")},
         {x::Value::Char("c"), x::Value::Memo("x"), x::Value::Memo(std::string(nPacket + 1, 'h'))}},
-       " (record 3, field NOTE2)\nThe field's text is longer than the server holds in one value (max_allowed_packet, ",
-       " (레코드 3, 필드 NOTE2)\n이 필드의 내용은 서버가 한 값으로 받는 길이(max_allowed_packet, "},
+       "The record is too long for the server (record 3, field NOTE2)\nThe field's text is longer than the server "
+       "holds in one value (max_allowed_packet, ",
+       "서버에 보내기에 너무 긴 레코드입니다 (레코드 3, 필드 NOTE2)\n이 필드의 내용은 서버가 한 값으로 받는 "
+       "길이(max_allowed_packet, "},
       {"wide",
        {{"ID", 'C', 1, 0}, {"BIG", 'N', 20, 0}},
        {{x::Value::Char("a"), x::Value::Int(1)},
         {x::Value::Char("b"), x::Value::Int(2)},
         {x::Value::Char("c"), x::Value::Num(5e19, 0)},  // past a bigint's 9.2e18
         {x::Value::Char("d"), x::Value::Int(4)}},
-       " (record 3, field BIG)\n\nOut of range value for column 'BIG'",
-       " (레코드 3, 필드 BIG)\n\nOut of range value for column 'BIG'"},
+       "The server refused the record (record 3, field BIG)\n\nOut of range value for column 'BIG'",
+       "서버가 이 레코드를 받지 않았습니다 (레코드 3, 필드 BIG)\n\nOut of range value for column 'BIG'"},
   };
   const int nWas = kv::shell::NOW_LANG;
   for (const auto& k : refusals) {
@@ -240,7 +245,8 @@ TEST_F(MySqlServer, LongMemosGoThereAndBackAndARefusalNamesTheRecordAndField) {
       wa.Open(d + "/" + k.table + ".dbf", "H", {});
       const TMySqlOutcome e = kv::data::KV_MYSQLEXPORT(*c, wa, k.table, {});
       EXPECT_EQ(e.nStatus, TMySqlOutcome::kFailed);
-      EXPECT_NE(kv::sys::Cp949ToUtf8(e.cText).find(lang == kv::shell::kLangEnglish ? k.english : k.korean), std::string::npos)
+      // What happened opens the message; the connection is not blamed.
+      EXPECT_EQ(kv::sys::Cp949ToUtf8(e.cText).find(lang == kv::shell::kLangEnglish ? k.english : k.korean), 0u)
           << kv::sys::Cp949ToUtf8(e.cText);
     }
   }
@@ -372,6 +378,48 @@ TEST_F(MySqlServer, ExportAsksBeforeReplacingAndRefusesBadNames) {
   EXPECT_EQ(o.cText, "This table is empty");
   EXPECT_FALSE(fs::exists(d + "/empty.dbf"));
   i->Close();
+}
+
+// The export says the name it stored the table under (server names are lower case), and an import of a name
+// the database has no table of says so, with the table whose name differs only in case, in both languages;
+// no file is written. A name that cannot be one is said to be no name.
+TEST_F(MySqlServer, TheStoredNameIsToldAndAMissingTableIsToldAsMissing) {
+  const std::string d = Scratch("names");
+  MakeTable(d + "/a.dbf", {{"NAME", 'C', 5, 0}}, {{x::Value::Char("one")}});
+  auto c = Connect();
+  ASSERT_TRUE(c);
+  x::TWorkArea a(nullptr, 0);
+  a.Open(d + "/a.dbf", "A", {});
+  const TMySqlOutcome e = kv::data::KV_MYSQLEXPORT(*c, a, " Mixed_Case ", {});
+  ASSERT_EQ(e.nStatus, TMySqlOutcome::kDone) << kv::sys::Cp949ToUtf8(e.cText);
+  EXPECT_EQ(e.cTable, "mixed_case");
+  const struct {
+    std::string table, english, korean;
+  } cases[] = {
+      {"Mixed_Case",
+       "The database " + login.cDatabase + " has no table named Mixed_Case. A table whose name differs only in case: mixed_case",
+       "데이터베이스 " + login.cDatabase + "에 Mixed_Case 테이블이 없습니다. 이름의 대소문자만 다른 테이블: mixed_case"},
+      {"nowhere", "The database " + login.cDatabase + " has no table named nowhere.",
+       "데이터베이스 " + login.cDatabase + "에 nowhere 테이블이 없습니다."},
+      {std::string(65, 'a'), "Not a valid table name: ", "테이블 이름으로 쓸 수 없습니다: "},
+  };
+  const int nWas = kv::shell::NOW_LANG;
+  for (const auto& k : cases) {
+    for (int lang : {kv::shell::kLangEnglish, kv::shell::kLangKorean}) {
+      SCOPED_TRACE(k.table + (lang == kv::shell::kLangEnglish ? " in English" : " in Korean"));
+      kv::shell::NOW_LANG = lang;
+      const TMySqlOutcome o = kv::data::KV_MYSQLIMPORT(*c, k.table, d + "/back.dbf");
+      EXPECT_EQ(o.nStatus, TMySqlOutcome::kFailed);
+      const std::string said = kv::sys::Cp949ToUtf8(o.cText);
+      EXPECT_EQ(said.rfind(lang == kv::shell::kLangEnglish ? k.english : k.korean, 0), 0u) << said;
+      if (k.table == "nowhere") {
+        EXPECT_EQ(said.find(':'), std::string::npos) << "no other table named: " << said;
+      }
+      EXPECT_FALSE(fs::exists(d + "/back.dbf"));
+    }
+  }
+  kv::shell::NOW_LANG = nWas;
+  c->Close();
 }
 
 // The server connection breaks in the middle: the message, and no table on either side that looks complete.

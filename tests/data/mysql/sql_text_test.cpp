@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "data/kvmysql_cursor.h"
-#include "data/mysql_dialogs.h"
+#include "data/mysql_transfer.h"
 #include "data/mysql/recording_binding.h"
 #include "platform/xbase/dates.h"
 

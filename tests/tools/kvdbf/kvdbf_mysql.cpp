@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "data/mysql_dialogs.h"
+#include "data/mysql_transfer.h"
 #include "platform/sys/cp949.h"
 #include "platform/xbase/dbf_workarea.h"
 #include "tests/data/mysql/server_login.h"
@@ -22,7 +22,9 @@ kv::data::TMySqlLogin LoginFromEnvironment() {
 int Report(const kv::data::TMySqlOutcome& o, const std::string& cDone) {
   if (o.nStatus == kv::data::TMySqlOutcome::kDone) {
     if (!o.cText.empty()) std::fprintf(stderr, "kvdbf: %s\n", kv::sys::Cp949ToUtf8(o.cText).c_str());
-    std::printf("%s: %lld records\n", cDone.c_str(), static_cast<long long>(o.nRows));
+    // An export says the name the server stored its table under, which the import then takes.
+    std::printf("%s: %lld %s%s\n", cDone.c_str(), static_cast<long long>(o.nRows), o.nRows == 1 ? "record" : "records",
+                o.cTable.empty() ? "" : (" to the table " + kv::sys::Cp949ToUtf8(o.cTable)).c_str());
     return 0;
   }
   if (o.nStatus == kv::data::TMySqlOutcome::kKept) {

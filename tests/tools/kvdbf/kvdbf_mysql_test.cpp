@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "data/mysql_dialogs.h"
+#include "data/mysql_transfer.h"
 #include "tests/data/mysql/server_fixture.h"
 #include "tests/tools/kvdbf/kvdbf_cli.h"
 
@@ -199,6 +199,27 @@ TEST_F(KvdbfMySql, AKilledExportsScratchTableIsSweptByTheNextExport) {
   ASSERT_EQ(r.code, 0) << r.err;
   for (const std::string& t : server->GetTables()) EXPECT_NE(t.rfind("kvtmp_", 0), 0u) << t << " was left";
   server->Close();
+}
+
+// A server table's name is stored in lower case: the export says the name it stored the table under, and
+// an import of a name the database has no table of says so, naming the table that differs only in case,
+// rather than blaming the connection; nothing is written.
+TEST_F(KvdbfMySql, TheStoredNameIsSaidAndAMissingTableIsSaidToBeMissing) {
+  ASSERT_EQ(Run({"create", P("t.dbf"), "NAME:C:10"}).code, 0);
+  std::ofstream(P("t.csv")) << "NAME\nKim\n";
+  ASSERT_EQ(Run({"load", P("t.dbf"), P("t.csv")}).code, 0);
+  TRun r = Run({"mysql-export", P("t.dbf"), "People"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("exported: 1 record to the table people"), std::string::npos) << r.out;
+  r = Run({"mysql-import", "People", P("back.dbf")});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("People"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(": people"), std::string::npos) << "the table of the name in other case: " << r.err;
+  EXPECT_EQ(r.err.find("internet line"), std::string::npos) << "not about the connection: " << r.err;
+  EXPECT_FALSE(fs::exists(P("back.dbf")));
+  r = Run({"mysql-import", "people", P("back.dbf")});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(Records(P("back.dbf")), Records(P("t.dbf")));
 }
 
 TEST_F(KvdbfMySql, ServerNotThereIsReportedAndNothingIsWritten) {
