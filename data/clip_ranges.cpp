@@ -10,6 +10,8 @@
 #include "common/globals.h"
 #include "common/lang.h"
 #include "data/tableops.h"
+#include "data/transfer/import.h"
+#include "platform/sys/cp949.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/dbf_fields.h"
 #include "platform/xbase/number_format.h"
@@ -135,7 +137,22 @@ std::vector<std::vector<std::string>> ParseClipText(const std::string& cText) {
   return lines;
 }
 
-TPasteResult PasteCells(x::TWorkArea& wa, int nField, const std::vector<std::vector<std::string>>& aLines) {
+TClipCells ParseClipUtf8(const std::string& cUtf8) {
+  // The separators, blanks and line ends are ASCII, which no byte of a UTF-8 character is: the text splits as
+  // its CP949 form would, and each cell is converted alone, so that what it could not keep is known by cell.
+  TClipCells out;
+  out.aLines = ParseClipText(cUtf8);
+  for (auto& line : out.aLines) {
+    std::vector<size_t>& unkept = out.aUnkept.emplace_back(line.size(), 0);
+    for (std::size_t c = 0; c < line.size(); ++c) line[c] = kv::sys::Utf8ToCp949(line[c], &unkept[c]);
+  }
+  return out;
+}
+
+namespace {
+
+TPasteResult Paste(x::TWorkArea& wa, int nField, const std::vector<std::vector<std::string>>& aLines,
+                   const std::vector<std::vector<size_t>>* pUnkept) {
   KV_TRACE("PASTECELLS");
   TPasteResult r;
   bool appending = wa.LastRec() == 0 || wa.Eof();
@@ -153,23 +170,39 @@ TPasteResult PasteCells(x::TWorkArea& wa, int nField, const std::vector<std::vec
     }
     const auto& cells = aLines[i];
     const int64_t rec = wa.RecNo();
+    int64_t unkept = 0;  // of the cells stored in this record
     const x::TLockedWrite w = x::WriteLocked(
         wa,
         [&] {
+          unkept = 0;
           for (std::size_t c = 0; c < cells.size(); ++c) {
             const int pos = nField + static_cast<int>(c);
             if (pos > wa.FieldCount()) break;
             const x::FieldInfo f = wa.FieldInfoAt(pos);
-            if (const auto v = CellValue(f, cells[c])) v->IsNil() ? PutNoValue(wa, pos) : wa.FieldPut(pos, *v);
-            else r.aLost.push_back({rec, f.name, cells[c]});
+            if (const auto v = CellValue(f, cells[c])) {
+              v->IsNil() ? PutNoValue(wa, pos) : wa.FieldPut(pos, *v);
+              if (pUnkept) unkept += static_cast<int64_t>((*pUnkept)[i][c]);
+            } else {
+              r.aLost.push_back({rec, f.name, cells[c]});
+            }
           }
         },
         appending && wa.Shared());
     if (w.outcome == x::TWriteOutcome::Locked) ++r.nLocked;
-    else if (w.Ok()) ++r.nWritten;
+    else if (w.Ok()) ++r.nWritten, r.nUnkept += unkept;
     else if (w.error) throw *w.error;
   }
   return r;
+}
+
+}  // namespace
+
+TPasteResult PasteCells(x::TWorkArea& wa, int nField, const std::vector<std::vector<std::string>>& aLines) {
+  return Paste(wa, nField, aLines, nullptr);
+}
+
+TPasteResult PasteCells(x::TWorkArea& wa, int nField, const TClipCells& cells) {
+  return Paste(wa, nField, cells.aLines, &cells.aUnkept);
 }
 
 std::string RangeRefusal(int64_t nRec1, int64_t nRec2, int64_t nLast, bool* pFirst) {
@@ -201,6 +234,7 @@ std::string PasteProblems(const TPasteResult& r) {
            SETLANG(" (필드에 맞지 않음)", " (does not fit the field)") + "\r\n";
   }
   if (r.nLocked) out += LOCKEDTEXT(r.nLocked, TOpDeed::Written) + "\r\n";
+  if (r.nUnkept) out += UnkeptNotice(r.nUnkept) + "\r\n";
   return out;
 }
 

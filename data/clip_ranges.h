@@ -34,6 +34,14 @@ std::string RangeRefusal(int64_t nRec1, int64_t nRec2, int64_t nLast, bool* pFir
 // line (as spreadsheets copy) makes no line of its own.
 std::vector<std::vector<std::string>> ParseClipText(const std::string& cText);
 
+// Pasted text as the desktop's clipboard holds it (UTF-8): its lines and cells as ParseClipText gives them, each
+// cell in CP949, and for each cell the characters CP949 has no code for (each made "?").
+struct TClipCells {
+  std::vector<std::vector<std::string>> aLines;
+  std::vector<std::vector<size_t>> aUnkept;
+};
+TClipCells ParseClipUtf8(const std::string& cUtf8);
+
 // A cell that could not be stored, as the user is told.
 struct TPasteLoss {
   int64_t nRec = 0;
@@ -43,6 +51,7 @@ struct TPasteResult {
   int64_t nWritten = 0;   // records written
   int64_t nAppended = 0;  // of them appended
   int64_t nLocked = 0;    // records another user held: left as they were
+  int64_t nUnkept = 0;    // characters of the cells stored that CP949 has no code for: stored as "?"
   std::vector<TPasteLoss> aLost;
 };
 
@@ -52,8 +61,11 @@ struct TPasteResult {
 // date, a text longer than the field) is not stored and is listed in aLost; the field keeps its value.
 // Every record is written under its lock (record_write.h).
 TPasteResult PasteCells(kv::xbase::TWorkArea& wa, int nField, const std::vector<std::vector<std::string>>& aLines);
+// The same for text from the desktop, counting in nUnkept the characters of the cells stored that CP949 could
+// not keep.
+TPasteResult PasteCells(kv::xbase::TWorkArea& wa, int nField, const TClipCells& cells);
 
-// The text of the losses and refused locks of a paste ("" when none).
+// The text of the losses, refused locks and characters not kept of a paste ("" when none).
 std::string PasteProblems(const TPasteResult& r);
 
 }  // namespace kv::data::ops

@@ -614,7 +614,8 @@ bool CLIPPASTE(TDBFOpen& o) {
   if (!wa || !b || EditRefused(o)) return false;
   const w::HWND owner = o.oDbfWnd ? o.oDbfWnd->hWnd : w::HWND{};
   if (!w::OpenClipboard(owner)) return false;
-  const std::optional<std::string> text = w::GetClipboardText();
+  // As the desktop holds it: what CP949 can not keep of it is counted cell by cell and told.
+  const std::optional<std::string> text = w::GetClipboardUtf8();
   w::CloseClipboard();
   if (!text) return false;
   const int field = std::max(1, o.oFriend ? o.oFriend->NCOL2NFLD(b->nColAct) : 1);
@@ -622,7 +623,7 @@ bool CLIPPASTE(TDBFOpen& o) {
   const int64_t rec = wa->RecNo();
   ops::TPasteResult r;
   try {
-    r = ops::PasteCells(*wa, field, ops::ParseClipText(*text));
+    r = ops::PasteCells(*wa, field, ops::ParseClipUtf8(*text));
   } catch (const x::KvError& e) {
     ShowError(e);
   }

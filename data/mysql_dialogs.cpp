@@ -164,7 +164,8 @@ bool TMySQLImport::Import(w::HWND hDlg, const std::string& cTable) {
     ShowOutcome(o);
     return false;
   }
-  Told(KV_MYSQLIMPORTED(o.nRows, cTable, cFile));
+  if (o.cText.empty()) Told(KV_MYSQLIMPORTED(o.nRows, cTable, cFile));
+  else w::MessageBox(0, KV_MYSQLIMPORTED(o.nRows, cTable, cFile) + "\r\n" + o.cText, "MySQL", w::MB_OK | w::MB_ICONEXCLAMATION);
   cImported = cFile;
   return true;
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/lang.h"
+#include "data/transfer/import.h"
 #include "platform/sys/cp949.h"
 #include "platform/xbase/number_format.h"
 #include "platform/xbase/settings.h"
@@ -540,6 +541,40 @@ std::string KV_MYSQLIMPORTFILE(const std::string& cTyped) {
   return f;
 }
 
+namespace {
+
+// The characters of the text columns of cTable (as the cursor's last USE gave them) that the connection's code
+// page has no code for: the server sends each as "?". Counted by the server, as its own conversion to euckr
+// makes them, less the "?" the text held already (a column in euckr, or bytes, loses nothing). Nothing when it
+// could not be counted (the import has succeeded all the same).
+std::optional<int64_t> UnkeptOnServer(TKvMySQL& c, const std::string& cTable) {
+  const auto table = KV_SQLNAME(cTable);
+  if (!table) return std::nullopt;
+  std::string sum;
+  for (const TMySqlColumn& col : c.aStruct) {
+    if (col.cType != 'C' && col.cType != 'M') continue;
+    const auto q = KV_SQLNAME(col.cName);
+    if (!q) return std::nullopt;
+    const std::string conv = "CONVERT(" + *q + " USING euckr)";
+    sum += std::string(sum.empty() ? "" : " + ") + "IFNULL(IF(CHARSET(" + *q + ") IN ('binary', 'euckr'), 0, (LENGTH(" +
+           conv + ") - LENGTH(REPLACE(" + conv + ", '?', ''))) - (CHAR_LENGTH(" + *q + ") - CHAR_LENGTH(REPLACE(" + *q +
+           ", '?', '')))), 0)";
+  }
+  if (sum.empty()) return 0;
+  // Straight through the binding: the cursor keeps its rows, and no hook of its statements takes this for one.
+  kv::mysqlapi::TMySqlBinding& b = kv::mysqlapi::MySqlBinding();
+  if (b.KV_MYSQL_QUERY(c.hKvMySql, "SELECT SUM(" + sum + ") FROM " + *table) != 0) return std::nullopt;
+  const kv::mysqlapi::KVHANDLE result = b.KV_MYSQL_STORE_RESULT(c.hKvMySql);
+  if (!result) return std::nullopt;
+  const kv::mysqlapi::KVHANDLE row = b.KV_MYSQL_FETCH_ROW(result);
+  const std::string n = row ? b.KV_GRDATA(row, 0) : std::string();
+  b.KV_MYSQL_FREE_RESULT(result);
+  if (n.empty() || n.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+  return static_cast<int64_t>(std::stoll(n));
+}
+
+}  // namespace
+
 TMySqlOutcome KV_MYSQLIMPORT(TKvMySQL& c, const std::string& cTable, const std::string& cFile) {
   if (!KV_SQLNAME(cTable)) return Failed(SETLANG("테이블 이름으로 쓸 수 없습니다: ", "Not a valid table name: ") + cTable, "MySQL", {});
   if (!c.USE(cTable)) {
@@ -554,6 +589,11 @@ TMySqlOutcome KV_MYSQLIMPORT(TKvMySQL& c, const std::string& cTable, const std::
   TMySqlOutcome o;
   o.nStatus = TMySqlOutcome::kDone;
   o.nRows = c.RecCount();
+  // What the code page could not keep is told with the count of records (the cursor's rows are read by now).
+  if (const std::optional<int64_t> unkept = UnkeptOnServer(c, cTable); unkept && *unkept > 0) {
+    o.cText = UnkeptNotice(*unkept);
+    o.cTitle = "MySQL";
+  }
   return o;
 }
 

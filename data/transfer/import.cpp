@@ -21,6 +21,7 @@
 // sheet the export wrote), makes it a date whatever it was (a spreadsheet's text). The mends of import.h apply at the end of the inference.
 #include "data/transfer/import.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -323,17 +324,12 @@ class TLineReader {
   }
   // utf8: what an earlier reading of the same file found (not looked for again).
   bool Open(const std::string& path, std::optional<bool> utf8 = std::nullopt) {
-    f_ = std::fopen(kv::sys::NativeName(path).c_str(), "rb");
-    if (!f_) return false;
-    buf_.resize(kBlock);
-    utf8_ = utf8 ? *utf8 : DetectUtf8();
-    std::rewind(f_);
-    pos_ = end_ = 0;
-    lineNo_ = 0;
-    return true;
+    return Begin(std::fopen(kv::sys::NativeName(path).c_str(), "rb"), utf8);
   }
   bool Utf8() const { return utf8_; }
   int64_t LineNo() const { return lineNo_; }
+  // The characters of the lines read so far that CP949 has no code for (a UTF-8 file's): each came in as '?'.
+  int64_t Unkept() const { return unkept_; }
 
   // The next record: a line, joined with the lines after it (by the line end the file has) while a quoted
   // text that opens a cell is not closed, as spreadsheets write a line break inside a cell. A file that
@@ -388,12 +384,27 @@ class TLineReader {
     if (cr_) line.pop_back();
     if (lineNo_ == 1 && line.size() >= 3 && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
     if (std::memchr(line.data(), 0, line.size())) return TLine::Nul;
-    if (utf8_) line = kv::sys::Utf8ToCp949(line);
+    if (utf8_) {
+      size_t unkept = 0;
+      line = kv::sys::Utf8ToCp949(line, &unkept);
+      unkept_ += static_cast<int64_t>(unkept);
+    }
     return TLine::Read;
   }
 
  private:
   static constexpr size_t kBlock = 1 << 20;
+  bool Begin(std::FILE* f, std::optional<bool> utf8) {
+    f_ = f;
+    if (!f_) return false;
+    buf_.resize(kBlock);
+    utf8_ = utf8 ? *utf8 : DetectUtf8();
+    std::rewind(f_);
+    pos_ = end_ = 0;
+    lineNo_ = 0;
+    unkept_ = 0;
+    return true;
+  }
   bool Fill() {
     pos_ = 0;
     end_ = std::fread(buf_.data(), 1, buf_.size(), f_);
@@ -466,7 +477,7 @@ class TLineReader {
 
   std::vector<char> buf_;
   size_t pos_ = 0, end_ = 0;
-  int64_t lineNo_ = 0;
+  int64_t lineNo_ = 0, unkept_ = 0;
   bool utf8_ = false;
   bool cr_ = false;  // the last line read ended in CR LF
 };
@@ -685,6 +696,49 @@ TImportResult Failed(TImportResult& r, const std::string& why) {
   return r;
 }
 
+// Where a field lies in a record, its width and decimals, the type it was given and its name.
+struct TFieldPlace {
+  size_t offset = 0;
+  int len = 0, dec = 0;
+  char type = 'C';
+  std::string name;
+};
+
+// A record's cells laid out in its stored bytes `rec` (blank before): character cells as they are, numbers
+// from their digits, dates as YYYYMMDD, logicals T or F; a blank cell leaves its field blank. The positions of
+// the memo cells go to memoCells (their text is written through the work area). A number that does not fit
+// its field is the data width error.
+void LayOutRecord(const std::vector<std::string>& cells, const std::vector<TFieldPlace>& places, uint8_t* rec,
+                  std::vector<size_t>& memoCells) {
+  memoCells.clear();
+  const size_t n = std::min(cells.size(), places.size());
+  for (size_t i = 0; i < n; ++i) {
+    const std::string& c = cells[i];
+    if (BlankCell(c)) continue;  // a blank cell leaves the field blank
+    const TFieldPlace& f = places[i];
+    uint8_t* at = rec + f.offset;
+    if (f.type == 'N') {
+      if (PutNumberDigits(c, at, f.len, f.dec)) continue;
+      const std::string text = xb::NumberFieldText(xb::VAL(c).Num(), f.len, f.dec);
+      if (text.empty()) throw xb::KvError(xb::EG_DATAWIDTH, 0, "Data width error: " + f.name, "IMPORT");
+      std::memcpy(at, text.data(), static_cast<size_t>(f.len));
+    } else if (f.type == 'D') {
+      int y = 0, m = 0, d = 0;
+      if (!DayOf(c, y, m, d)) continue;  // no real day: the empty date
+      const int parts[] = {y / 100, y % 100, m, d};
+      for (int k = 0; k < 4; ++k) at[2 * k] = static_cast<uint8_t>('0' + parts[k] / 10), at[2 * k + 1] = static_cast<uint8_t>('0' + parts[k] % 10);
+    } else if (f.type == 'L') {
+      bool value = false;
+      LogicalFamily(c, &value);
+      at[0] = value ? 'T' : 'F';
+    } else if (f.type == 'M') {
+      memoCells.push_back(i);
+    } else {
+      std::memcpy(at, c.data(), std::min<size_t>(c.size(), static_cast<size_t>(f.len)));
+    }
+  }
+}
+
 // The data rows of a file, each as its cells, to `take` in order (false from it stops them); false with the
 // reason when they could not be read.
 using TDataRows =
@@ -710,37 +764,13 @@ TImportResult FillTable(TImportResult r, const std::string& target, const char* 
       for (size_t i = 0; i < r.aStruct.size(); ++i) desc.push_back(&wa->FieldDescAt(static_cast<int>(i + 1)));
       std::vector<uint8_t> blank(t.RecordLen()), rec(t.RecordLen());
       t.BlankRecord(blank.data());
+      std::vector<TFieldPlace> places;
+      for (size_t i = 0; i < r.aStruct.size(); ++i)
+        places.push_back({desc[i]->offset, static_cast<int>(desc[i]->len), desc[i]->dec, r.aStruct[i].type, desc[i]->name});
       std::vector<size_t> memoCells;
       auto store = [&](const std::vector<std::string>& cells) {
         std::memcpy(rec.data(), blank.data(), rec.size());
-        memoCells.clear();
-        const size_t n = std::min(cells.size(), r.aStruct.size());
-        for (size_t i = 0; i < n; ++i) {
-          const std::string& c = cells[i];
-          if (BlankCell(c)) continue;  // a blank cell leaves the field blank
-          const TImportColumn& col = r.aStruct[i];
-          const xb::TFieldDesc& f = *desc[i];
-          uint8_t* at = rec.data() + f.offset;
-          if (col.type == 'N') {
-            if (PutNumberDigits(c, at, static_cast<int>(f.len), f.dec)) continue;
-            const std::string text = xb::NumberFieldText(xb::VAL(c).Num(), static_cast<int>(f.len), f.dec);
-            if (text.empty()) throw xb::KvError(xb::EG_DATAWIDTH, 0, "Data width error: " + f.name, "IMPORT");
-            std::memcpy(at, text.data(), f.len);
-          } else if (col.type == 'D') {
-            int y = 0, m = 0, d = 0;
-            if (!DayOf(c, y, m, d)) continue;  // no real day: the empty date
-            const int parts[] = {y / 100, y % 100, m, d};
-            for (int k = 0; k < 4; ++k) at[2 * k] = static_cast<uint8_t>('0' + parts[k] / 10), at[2 * k + 1] = static_cast<uint8_t>('0' + parts[k] % 10);
-          } else if (col.type == 'L') {
-            bool value = false;
-            LogicalFamily(c, &value);
-            at[0] = value ? 'T' : 'F';
-          } else if (col.type == 'M') {
-            memoCells.push_back(i);
-          } else {
-            std::memcpy(at, c.data(), std::min<size_t>(c.size(), f.len));
-          }
-        }
+        LayOutRecord(cells, places, rec.data(), memoCells);
         const uint32_t recno = t.AppendRecord(rec.data(), false);
         if (!memoCells.empty()) {
           wa->GoTo(recno);
@@ -811,34 +841,36 @@ std::string FirstLineFields(const std::vector<std::string>& first, bool names, s
   return {};
 }
 
-// utf8: the text's encoding when it is known, else looked for in the text.
-TImportResult Convert(const std::string& cSource, const std::string& cTarget, int nFirstLine, TSplitRule rule,
-                      std::optional<bool> utf8 = std::nullopt) {
+// What the first pass over a text finds: whether its first line holds names, that line's cells when it is
+// data, and the new table's structure.
+struct TTextPlan {
+  bool names = false;
+  std::vector<std::string> first;
+  std::vector<TImportColumn> aStruct;
+};
+
+// Pass 1 of a text's import over `in` (opened): the names and the inferred structure. "" or why the text can
+// not be imported.
+std::string PlanText(TLineReader& in, int nFirstLine, TSplitRule rule, TTextPlan& plan) {
   const auto split = [&](const std::string& line) {
     std::vector<std::string> out;
     SplitInto(line, rule, out);
     return out;
   };
-  TImportResult r;
-  std::string target;
-  if (!BeginConversion(rule == TSplitRule::Excel, cTarget, r, target)) return r;
-  const auto fail = [&](const std::string& why) { return Failed(r, why); };
-  // Pass 1: names and the inferred structure.
-  TLineReader in;
-  if (!in.Open(cSource, utf8)) return fail("cannot open " + kv::sys::Cp949ToUtf8(cSource));
   std::string line;
   TLineReader::TLine got = in.NextRecord(line);
-  if (got == TLineReader::TLine::End) return fail("the file is empty");
-  if (got != TLineReader::TLine::Read) return fail(ReadFault(got, in.LineNo()));
-  std::vector<std::string> first = split(rule == TSplitRule::Text && nFirstLine == 1 ? [&] {
+  if (got == TLineReader::TLine::End) return "the file is empty";
+  if (got != TLineReader::TLine::Read) return ReadFault(got, in.LineNo());
+  std::vector<std::string>& first = plan.first;
+  first = split(rule == TSplitRule::Text && nFirstLine == 1 ? [&] {
     std::string s;
     for (char c : line)
       if (c != '"') s.push_back(c);
     return s;
   }() : line);
-  const bool names = NamesLine(first, nFirstLine);
+  const bool names = plan.names = NamesLine(first, nFirstLine);
   std::vector<std::string> fieldNames;
-  if (const std::string why = FirstLineFields(first, names, fieldNames); !why.empty()) return fail(why);
+  if (const std::string why = FirstLineFields(first, names, fieldNames); !why.empty()) return why;
   if (!names) first = split(line);  // the first line is data: kept as it stands
   std::vector<TCol> cols(fieldNames.size());
   if (!names) Infer(cols, first, rule);
@@ -848,26 +880,60 @@ TImportResult Convert(const std::string& cSource, const std::string& cTarget, in
     if (cells.size() == 1 && cells[0].empty()) continue;  // a blank line is no record
     Infer(cols, cells, rule);
   }
-  if (got != TLineReader::TLine::End) return fail(ReadFault(got, in.LineNo()));
-  Finish(cols, fieldNames, r.aStruct);
-  return FillTable(r, target, rule == TSplitRule::Text ? "TXT_TMP" : "XLS_TMP", [&](const auto& take, std::string& why) {
-    if (!names && !take(first)) return true;
+  if (got != TLineReader::TLine::End) return ReadFault(got, in.LineNo());
+  Finish(cols, fieldNames, plan.aStruct);
+  return {};
+}
+
+// Pass 2 over the same text in `in` (opened anew): the records, each as its cells, to `take` in order (false
+// from it stops them): the first line when it is data, then every line after it but the blank ones. unkept:
+// the characters of those records that CP949 has no code for. False with why when the text could not be read.
+bool TextRows(TLineReader& in, const TTextPlan& plan, TSplitRule rule,
+              const std::function<bool(const std::vector<std::string>& cells)>& take, std::string& why,
+              int64_t& unkept) {
+  std::string line;
+  in.NextRecord(line);
+  // A first line of names is no record, nor are the characters it could not keep.
+  const int64_t inNames = plan.names ? in.Unkept() : 0;
+  unkept = 0;
+  if (!plan.names && !take(plan.first)) return true;
+  std::vector<std::string> cells;
+  TLineReader::TLine got;
+  while ((got = in.NextRecord(line)) == TLineReader::TLine::Read) {
+    SplitInto(line, rule, cells, plan.aStruct.size());
+    if (cells.size() == 1 && cells[0].empty()) continue;
+    if (!take(cells)) break;
+  }
+  unkept = in.Unkept() - inNames;
+  if (got == TLineReader::TLine::Read || got == TLineReader::TLine::End) return true;
+  why = ReadFault(got, in.LineNo());
+  return false;
+}
+
+// utf8: the text's encoding when it is known, else looked for in the text.
+TImportResult Convert(const std::string& cSource, const std::string& cTarget, int nFirstLine, TSplitRule rule,
+                      std::optional<bool> utf8 = std::nullopt) {
+  TImportResult r;
+  std::string target;
+  if (!BeginConversion(rule == TSplitRule::Excel, cTarget, r, target)) return r;
+  const auto fail = [&](const std::string& why) { return Failed(r, why); };
+  // Pass 1: names and the inferred structure.
+  TLineReader in;
+  if (!in.Open(cSource, utf8)) return fail("cannot open " + kv::sys::Cp949ToUtf8(cSource));
+  TTextPlan plan;
+  if (const std::string why = PlanText(in, nFirstLine, rule, plan); !why.empty()) return fail(why);
+  r.aStruct = plan.aStruct;
+  int64_t unkept = 0;
+  r = FillTable(r, target, rule == TSplitRule::Text ? "TXT_TMP" : "XLS_TMP", [&](const auto& take, std::string& why) {
     TLineReader in2;
     if (!in2.Open(cSource, in.Utf8())) {
       why = "cannot open the file again";
       return false;
     }
-    in2.NextRecord(line);
-    TLineReader::TLine got2;
-    while ((got2 = in2.NextRecord(line)) == TLineReader::TLine::Read) {
-      SplitInto(line, rule, cells, r.aStruct.size());
-      if (cells.size() == 1 && cells[0].empty()) continue;
-      if (!take(cells)) return true;
-    }
-    if (got2 == TLineReader::TLine::End) return true;
-    why = ReadFault(got2, in2.LineNo());
-    return false;
+    return TextRows(in2, plan, rule, take, why, unkept);
   });
+  if (r.ok) r.cNotice = UnkeptNotice(unkept);
+  return r;
 }
 
 // A sheet's rows into a table, as the text a spreadsheet saves of the sheet would come in (TXT2DBF): every row
@@ -950,7 +1016,11 @@ TImportResult ConvertSheet(kv::ole::xl::TSheetRows& rows, const std::string& cTa
     why = !nul.empty() ? nul : rows.Again() ? "the workbook changed while it was read" : rows.Unreadable(why);
     return false;
   });
-  if (r.ok) r.cNotice = FormulaNotice(noValue, r.aStruct);
+  if (r.ok) {
+    r.cNotice = FormulaNotice(noValue, r.aStruct);
+    const std::string unkept = UnkeptNotice(rows.Unkept() - (names ? rows.UnkeptInFirstRow() : 0));
+    if (!unkept.empty()) r.cNotice += (r.cNotice.empty() ? "" : "\r\n") + unkept;
+  }
   return r;
 }
 
@@ -1092,6 +1162,15 @@ TImportResult EXCEL2DBF(const std::string& cWorkbookIn, const std::string& cTarg
     return r;
   }
   return ConvertSheet(*rows, cTarget, nFirstLine);
+}
+
+std::string UnkeptNotice(int64_t nChars) {
+  if (nChars <= 0) return {};
+  const std::string n = std::to_string(nChars);
+  return kv::shell::SETLANG("테이블의 코드 페이지(CP949)에 없는 문자 " + n + "개는 테이블에 담을 수 없어 \"?\"로 저장했습니다.",
+                            n + (nChars == 1 ? " character is" : " characters are") +
+                                " not in the table's code page (CP949), which cannot hold " + (nChars == 1 ? "it" : "them") +
+                                ": stored as \"?\".");
 }
 
 std::string FormulaNotice(const std::map<int, int>& noValue, const std::vector<TImportColumn>& fields) {

@@ -95,6 +95,10 @@ TImportResult TXT2DBF(const std::string& cSource, const std::string& cTarget, in
 // import gives them.
 TImportResult EXCEL2DBF(const std::string& cWorkbook, const std::string& cTarget, int nFirstLine = 1);
 
+// What an import or paste tells of the characters it brought into a table that CP949 has no code for (each
+// stored as "?"): one line in the interface's language; "" when there were none.
+std::string UnkeptNotice(int64_t nChars);
+
 // What an imported workbook's formula cells without a saved value did, by column (1 = A) and count: a
 // line per column naming it and the field it became, then how to keep the values; "" when none.
 std::string FormulaNotice(const std::map<int, int>& noValue, const std::vector<TImportColumn>& fields);

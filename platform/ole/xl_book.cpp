@@ -385,7 +385,7 @@ std::string LowerExt(const std::string& path) {
 
 }  // namespace
 
-void AppendCodePageText(const TCell& cell, std::string& out) {
+void AppendCodePageText(const TCell& cell, std::string& out, size_t* pUnkept) {
   const auto ascii = [](const std::string& s) {
     return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
   };
@@ -393,7 +393,11 @@ void AppendCodePageText(const TCell& cell, std::string& out) {
   if (cell.kind == TCell::Date && IsoDateText(cell.num, date)) out.append(date, sizeof date);
   else if (cell.kind != TCell::Text) out += CellText(cell);  // digits, a date or TRUE/FALSE: the same in the code page
   else if (ascii(cell.text)) out += cell.text;  // the same in the code page, without a copy made
-  else out += kv::sys::Utf8ToCp949(cell.text);
+  else {
+    size_t unkept = 0;
+    out += kv::sys::Utf8ToCp949(cell.text, &unkept);
+    if (pUnkept) *pUnkept += unkept;
+  }
 }
 
 void QuoteCsvText(std::string& out, size_t from, char sep) {

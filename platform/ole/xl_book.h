@@ -180,6 +180,10 @@ class TSheetRows {
   int Width() const { return width_; }
   // Formula cells without a saved value that the last whole walk met, by column.
   const std::map<int, int>& FormulasWithoutValue() const { return noValue_; }
+  // The characters of the cells given by the last walk of the sheet's cells (not of the rows kept) that the
+  // code page has no code for, each given as '?': in all, and in the first row alone.
+  int64_t Unkept() const { return unkept_; }
+  int64_t UnkeptInFirstRow() const { return unkeptFirst_; }
   // A reason of Each as the server says it of the workbook: "The workbook '...' could not be read: ...".
   std::string Unreadable(const std::string& why) const;
 
@@ -195,6 +199,12 @@ class TSheetRows {
   char sep_;
   int width_ = 0;
   std::map<int, int> noValue_;
+  int64_t unkept_ = 0, unkeptFirst_ = 0;
+  // Counts a cell's characters not kept (AppendCodePageText's count) in the row it belongs to.
+  void CountUnkept(int row, size_t n) {
+    unkept_ += static_cast<int64_t>(n);
+    if (row == 1) unkeptFirst_ += static_cast<int64_t>(n);
+  }
   bool unordered_ = false, again_ = false;
   std::string keepPath_;
   bool kept_ = false;
@@ -242,8 +252,9 @@ std::string CellText(const TCell& c);
 std::string CsvCellText(const TCell& cell, char sep);
 // The same appended to `out` (a text save lays out a row in one string).
 void AppendCsvCellText(const TCell& cell, char sep, std::string& out);
-// CellText in the system's code page, appended to `out` (unquoted).
-void AppendCodePageText(const TCell& cell, std::string& out);
+// CellText in the system's code page, appended to `out` (unquoted); each character the code page has no code
+// for comes as '?' and is added to *pUnkept (when given).
+void AppendCodePageText(const TCell& cell, std::string& out, size_t* pUnkept = nullptr);
 // Quotes the text from `from` to the end of `out` as a text save does (see CsvCellText) when it needs it.
 void QuoteCsvText(std::string& out, size_t from, char sep);
 // A number as CellText shows it.

@@ -92,6 +92,7 @@ bool TSheetRows::EachOfCells(const std::map<TCellKey, TCell>& cells, const TRowF
     return false;
   }
   width_ = lastCol;
+  unkept_ = unkeptFirst_ = 0;
   const int lastRow = cells.empty() ? 0 : cells.rbegin()->first.row;
   std::vector<std::string> texts;
   auto it = cells.begin();
@@ -101,7 +102,9 @@ bool TSheetRows::EachOfCells(const std::map<TCellKey, TCell>& cells, const TRowF
     for (; it != cells.end() && it->first.row == r; ++it) {
       texts.resize(static_cast<size_t>(it->first.col));
       std::string& t = texts.back();
-      AppendCodePageText(it->second, t);
+      size_t unkept = 0;
+      AppendCodePageText(it->second, t, &unkept);
+      CountUnkept(r, unkept);
       saved += SavedSize(t, sep_);
     }
     if (!HandRow(r, texts, saved, limits_.maxLineBytes, row, why)) return false;
@@ -114,12 +117,18 @@ bool TSheetRows::EachOfFile(const TRowFn& row, std::string& why) {
   // ends where the cells it keeps would pass kBandBytes (never before its first row, whatever that row holds,
   // as the row's own bound holds it), so the memory stays the same however large the sheet, and the next band
   // starts after it. A cell met twice is the later one, as a whole reading lays it out.
-  std::map<TCellKey, std::string> band;
+  // Each cell of the band with the characters its text could not keep, counted when its row is given.
+  struct TBandCell {
+    std::string text;
+    size_t unkept = 0;
+  };
+  std::map<TCellKey, TBandCell> band;
   std::map<int, int> noValue;
   size_t bytes = 0;
   int first = 1, last = INT_MAX, lastRow = 0, width = 0;
   bool firstWalk = true;
-  const auto cost = [](const std::string& t) { return kBandCellBytes + t.size(); };
+  unkept_ = unkeptFirst_ = 0;
+  const auto cost = [](const TBandCell& c) { return kBandCellBytes + c.text.size(); };
   TCellVisit visit;
   visit.maxCols = limits_.maxCols;
   visit.textOnly = true;
@@ -130,11 +139,11 @@ bool TSheetRows::EachOfFile(const TRowFn& row, std::string& why) {
     if (firstWalk) lastRow = std::max(lastRow, r), width = std::max(width, col);
     if (r < first || r > last) return true;
     const auto [at, fresh] = band.try_emplace({r, col});
-    std::string& t = at->second;
-    if (!fresh) bytes -= cost(t), t.clear();
-    if (!text.empty()) t.assign(text);
-    else AppendCodePageText(c, t);
-    bytes += cost(t);
+    TBandCell& b = at->second;
+    if (!fresh) bytes -= cost(b), b.text.clear(), b.unkept = 0;
+    if (!text.empty()) b.text.assign(text);
+    else AppendCodePageText(c, b.text, &b.unkept);
+    bytes += cost(b);
     // Past the budget: the band's last row goes, and the band ends before it (its first row always stays).
     while (bytes > kBandBytes && !band.empty() && band.rbegin()->first.row > first) {
       last = band.rbegin()->first.row - 1;
@@ -161,7 +170,8 @@ bool TSheetRows::EachOfFile(const TRowFn& row, std::string& why) {
       size_t saved = 0;
       for (; it != band.end() && it->first.row == r; ++it) {
         texts.resize(static_cast<size_t>(it->first.col));
-        texts.back().swap(it->second);
+        texts.back().swap(it->second.text);
+        CountUnkept(r, it->second.unkept);
         saved += SavedSize(texts.back(), sep_);
       }
       if (!HandRow(r, texts, saved, limits_.maxLineBytes, row, why)) return false;
@@ -314,6 +324,7 @@ bool TSheetRows::Each(const TRowFn& given, std::string& why) {
     return true;
   };
   if (unordered_) return EachOfFile(row, why) && kept();
+  unkept_ = unkeptFirst_ = 0;
   std::vector<std::string> texts, none;
   std::map<int, int> noValue;
   int at = 1, gathering = 0, width = 0;
@@ -349,8 +360,13 @@ bool TSheetRows::Each(const TRowFn& given, std::string& why) {
     width = std::max(width, col);
     texts.resize(static_cast<size_t>(col));
     std::string& t = texts.back();
-    if (!text.empty()) t.assign(text);
-    else AppendCodePageText(c, t);
+    if (!text.empty()) {
+      t.assign(text);
+    } else {
+      size_t unkept = 0;
+      AppendCodePageText(c, t, &unkept);
+      CountUnkept(r, unkept);
+    }
     // The row's text as a text save writes it, bounded before the row is laid out: counted exactly only once
     // the most it could be (every byte a doubled quote, every cell quoted) passes the bound.
     saved += 2 * t.size() + 2;

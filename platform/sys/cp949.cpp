@@ -146,7 +146,8 @@ std::string Cp949Mended(std::string_view cp949, size_t* pReplaced) {
   return out;
 }
 
-std::string Utf8ToCp949(std::string_view utf8) {
+std::string Utf8ToCp949(std::string_view utf8, size_t* pUnkept) {
+  if (pUnkept) *pUnkept = 0;
   if (AllAscii(utf8)) return std::string(utf8);
   thread_local Converter conv("CP949", "UTF-8");
   std::string out;
@@ -166,6 +167,7 @@ std::string Utf8ToCp949(std::string_view utf8) {
     pos = utf8.size() - srcLeft;
     if (r != static_cast<size_t>(-1) || errno == E2BIG) continue;
     out.push_back('?');
+    if (pUnkept) ++*pUnkept;
     if (pos < utf8.size()) pos += Utf8SeqLen(utf8.substr(pos));
     iconv(conv.get(), nullptr, nullptr, nullptr, nullptr);
   }

@@ -16,8 +16,9 @@ std::string Cp949ToUtf8(std::string_view cp949);
 // is no character, 0x80, 0xFF) made '?', as Cp949ToUtf8 shows it; *pReplaced (when given) counts them.
 std::string Cp949Mended(std::string_view cp949, size_t* pReplaced = nullptr);
 
-// UTF-8 to CP949 bytes. A character CP949 cannot hold, or a bad UTF-8 sequence, becomes '?'.
-std::string Utf8ToCp949(std::string_view utf8);
+// UTF-8 to CP949 bytes. A character CP949 cannot hold, or a bad UTF-8 sequence, becomes '?'; *pUnkept (when
+// given) counts them, so that a text brought into a table can say how many it could not keep.
+std::string Utf8ToCp949(std::string_view utf8, size_t* pUnkept = nullptr);
 
 // A Korean literal written in UTF-8 source, as CP949 bytes: KO("한글") is "\xC7\xD1\xB1\xDB".
 inline std::string KO(std::string_view utf8) { return Utf8ToCp949(utf8); }

@@ -127,6 +127,11 @@ std::optional<std::string> GetClipboardText() {
   return sys::Utf8ToCp949(*t);
 }
 
+std::optional<std::string> GetClipboardUtf8() {
+  if (!C().open) return std::nullopt;
+  return StoreGet();
+}
+
 bool SetClipboardBitmap(HBITMAP bitmap) {
   if (!C().open) return false;
   gdi::Image img = gdi::GetBitmapImage(bitmap);

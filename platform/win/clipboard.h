@@ -34,6 +34,8 @@ HWND GetOpenClipboardWindow();
 // too and answers nothing when there is no text.
 bool SetClipboardText(std::string_view cp949);
 std::optional<std::string> GetClipboardText();
+// The same text as the desktop holds it (UTF-8), for a reader that tells what CP949 could not keep of it.
+std::optional<std::string> GetClipboardUtf8();
 
 // CF_BITMAP: the bitmap's pixels are copied in (the caller keeps and deletes its handle); getting answers
 // a new bitmap the caller deletes, or 0 when there is no picture or the clipboard is not open.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "common/globals.h"
+#include "data/transfer/import.h"
 #include "data_test_util.h"
 #include "platform/sys/cp949.h"
 #include "platform/win/headless.h"
@@ -188,6 +189,30 @@ TEST_F(ClipRanges, NulPaddingCopiesAsBlanksAndABlankLogicalStaysEmpty) {
   wa.GoTo(2);
   ops::PasteCells(wa, 4, ops::ParseClipText(ops::RangeText(wa, 4, 6, 1, 1)));
   EXPECT_EQ(ops::RangeText(wa, 4, 6, 2, 2), "03/01/24\t\tmemo 1") << "the empty logical pasted is no value";
+}
+
+// Text from the desktop (UTF-8) splits as its CP949 form would, each cell converted alone; the characters CP949 has
+// no code for are counted in the cells a paste stores (as "?"), not in cells dropped past the last field nor in
+// cells refused, and the paste's note says how many.
+TEST_F(ClipRanges, APasteCountsTheCharactersCp949CouldNotKeep) {
+  const std::string text =
+      "M\u00fc\t1.5\t\t\t\tm\u00e9m\u00f6 \U0001F600 \ud55c\textra\u00fc\r\n"  // 1 + 3 stored, 1 dropped past M
+      "abcdefg\u00fc\t2\r\n"                                       // too long for NAME: refused, not counted
+      "\u00fc\u00fc";                                                // 2, into a new record
+  const ops::TClipCells cells = ops::ParseClipUtf8(text);
+  EXPECT_EQ(cells.aLines, ops::ParseClipText(kv::sys::Utf8ToCp949(text)));
+  EXPECT_EQ(cells.aUnkept, (std::vector<std::vector<size_t>>{{1, 0, 0, 0, 0, 3, 1}, {1, 0}, {2}}));
+  x::TWorkArea& wa = Table(1);
+  wa.GoTo(1);
+  const auto r = ops::PasteCells(wa, 1, cells);
+  EXPECT_EQ(r.nWritten, 3);
+  EXPECT_EQ(r.nUnkept, 6);
+  EXPECT_EQ(Row(wa, 1), "M?\t1.50\t\t\t\tm?m? ? \ud55c");
+  EXPECT_EQ(Row(wa, 3).substr(0, 3), "??\t");
+  ASSERT_EQ(r.aLost.size(), 1u);
+  EXPECT_EQ(ops::PasteProblems(r), "NAME, record 2: abcdefg? (does not fit the field)\r\n" + kv::data::UnkeptNotice(6) + "\r\n");
+  // Text pasted as CP949 counts nothing.
+  EXPECT_EQ(ops::PasteCells(wa, 1, ops::ParseClipText("x")).nUnkept, 0);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "platform/sys/paths.h"
 #include "platform/xbase/dbf_table.h"
 #include "platform/xbase/dbf_workarea.h"
+#include "platform/xbase/strings.h"
 #include "tests/data/data_test_util.h"
 
 namespace {
@@ -241,6 +242,46 @@ TEST_F(SheetImport, NoTextOfTheSheetIsWritten) {
   for (const auto& e : fs::directory_iterator(dir_.Path())) left.push_back(e.path().filename().string());
   std::sort(left.begin(), left.end());
   EXPECT_EQ(left, (std::vector<std::string>{"b.dbf", "b.xls"}));
+}
+
+// A text the code page has no code for (a German name, an emoji) comes in as "?" for each such character, and the
+// import says how many in its closing note, in .xls (8-bit and 16-bit texts) and .xlsx (inline and shared texts)
+// alike; the first row's characters count only when it is data (names are made of what they keep).
+TEST_F(SheetImport, ItSaysHowManyCharactersTheCodePageCouldNotKeep) {
+  struct TCase {
+    const char* name;
+    std::string xls;       // an .xls's bytes, or
+    std::string rows, shared;  // an .xlsx's sheet and shared texts
+    int firstLine;
+    int64_t unkept;
+    std::string firstValue;  // the first record's first field (CP949)
+  };
+  const std::vector<TCase> cases = {
+      {"latin.xls", Xls({"NAME", "M\xFCller", "K\xF6ln"}, LabelSst(0, 0, 0) + LabelSst(1, 0, 1) + LabelSst(2, 0, 2)), "",
+       "", 1, 2, "M?ller"},
+      {"name-only.xls", Xls({"N\xC4ME", "x"}, LabelSst(0, 0, 0) + LabelSst(1, 0, 1)), "", "", 1, 0, "x"},
+      {"name-is-data.xls", Xls({"N\xC4ME", "x"}, LabelSst(0, 0, 0) + LabelSst(1, 0, 1)), "", "", 2, 1, "N?ME"},
+      // A LABEL of 16-bit characters: "ü", an emoji (a surrogate pair), "zA".
+      {"wide.xls", Xls({"NAME"}, LabelSst(0, 0, 0) + Rec(0x0204, Cell(1, 0, 15) + U16(5) + '\x01' +
+                                                                 std::string("\xFC\x00\x3D\xD8\x00\xDE\x7A\x00\x41\x00", 10))),
+       "", "", 1, 2, "??zA"},
+      {"inline.xlsx", "", Rows({Row(1, {Is("A1", "'NAME'")}), Row(2, {Is("A2", "'M\\u00fcller \\U0001F600'")})}), "[]", 1, 2,
+       "M?ller ?"},
+      {"shared.xlsx", "", Rows({Row(1, {Sst("A1", 0)}), Row(2, {Sst("A2", 1)}), Row(3, {Sst("A3", 1)})}),
+       "['\\u00c9TAT', '\\u00e9t\\u00e9 \\ud55c']", 1, 4, "?t? \xC7\xD1"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.xls.empty()) kvdata::WriteAll(dir_ / c.name, c.xls);
+    else if (!MakeXlsx(dir_ / c.name, c.rows, c.shared)) GTEST_SKIP() << "needs python3";
+    const kv::data::TImportResult r = kv::data::EXCEL2DBF(dir_ / c.name, dir_ / "t.dbf", c.firstLine);
+    ASSERT_TRUE(r.ok) << r.cDetail;
+    EXPECT_EQ(r.cNotice, kv::data::UnkeptNotice(c.unkept));
+    x::TWorkAreas areas;
+    areas.Use(dir_ / "t.dbf", "T", true, true);
+    areas.Current()->GoTop();
+    EXPECT_EQ(x::TRIM(areas.Current()->FieldGet(1).Str()), c.firstValue);
+  }
 }
 
 // A folder given as the workbook (named like one) is said to be a folder, not a workbook that is missing or

@@ -2,7 +2,9 @@
 // dates only where they name a day, and the lines no table could come from refused by their number.
 #include <gtest/gtest.h>
 
+#include "common/globals.h"
 #include "data/transfer/import.h"
+#include "platform/sys/cp949.h"
 #include "platform/xbase/dbf_fields.h"
 #include "platform/xbase/dbf_table.h"
 #include "platform/xbase/number_format.h"
@@ -133,6 +135,61 @@ TEST(TextImport, QuotedTextsRunOverLineEnds) {
     ASSERT_EQ(stored.size(), 1u) << c.text;
     EXPECT_EQ(x::TRIM(stored[0]), c.cell) << c.text;
   }
+}
+
+// A UTF-8 text's characters that CP949 has no code for come in as "?", one each, and the import says how many in
+// its closing note: those of the records alone (a first line of names is made of what it keeps), in the text
+// import and the spreadsheet's text alike, over line ends in a quoted text too; a text in CP949 is taken as it
+// stands.
+TEST(TextImport, ItSaysHowManyCharactersCp949CouldNotKeep) {
+  TempDir dir;
+  const struct {
+    const char* what;
+    std::string text;
+    int firstLine;
+    bool spreadsheet;
+    int64_t unkept;
+    std::string firstValue;  // the first record's first field (CP949)
+  } cases[] = {
+      {"names and records", "NAME,CITY\nM\u00fcller,K\u00f6ln\n\ud55c\uae00,\uc11c\uc6b8\n", 1, false, 2, "M?ller"},
+      {"a mark and names of its own", "\xEF\xBB\xBFN\u00c4ME,B\nx,1\n", 1, false, 0, "x"},
+      {"the first line as data", "M\u00fcller,1\nx,2\n", 2, false, 1, "M?ller"},
+      {"a first line that is no names", "M\u00fcller,2004\nx,2\n", 1, false, 1, "M?ller"},
+      {"tabs, an emoji, a real question mark", "A\tB\nwhy? \U0001F600\t1\n", 1, false, 1, "why? ?"},
+      {"over line ends", "A,B\n\"\u00e9\n\u00e9\",1\n", 1, true, 2, "?\n?"},
+      {"a spreadsheet's text", "A,B\n\"K\u00f6ln, West\",\u00fc\n", 1, true, 2, "K?ln, West"},
+      {"CP949 as it stands", "A\n\xC7\xD1\xB1\xDB?\n", 1, false, 0, "\xC7\xD1\xB1\xDB?"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    kvdata::WriteAll(dir / "u.csv", c.text);
+    const kv::data::TImportResult r = c.spreadsheet ? kv::data::TXT2DBF(dir / "u.csv", dir / "u.dbf", c.firstLine)
+                                                    : kv::data::CSV2DBF(dir / "u.csv", dir / "u.dbf", c.firstLine);
+    ASSERT_TRUE(r.ok) << r.cDetail;
+    EXPECT_EQ(r.cNotice, kv::data::UnkeptNotice(c.unkept));
+    const std::vector<std::string> stored = Stored(dir / "u.dbf", 1);
+    ASSERT_FALSE(stored.empty());
+    EXPECT_EQ(x::TRIM(stored[0]), c.firstValue);
+  }
+}
+
+// The note in both languages, as the exports word their counts.
+TEST(TextImport, TheNoteOfCharactersNotKeptInBothLanguages) {
+  const struct {
+    int64_t n;
+    int lang;
+    const char* text;
+  } cases[] = {
+      {0, kv::shell::kLangEnglish, ""},
+      {1, kv::shell::kLangEnglish, "1 character is not in the table's code page (CP949), which cannot hold it: stored as \"?\"."},
+      {3, kv::shell::kLangEnglish, "3 characters are not in the table's code page (CP949), which cannot hold them: stored as \"?\"."},
+      {3, kv::shell::kLangKorean, "테이블의 코드 페이지(CP949)에 없는 문자 3개는 테이블에 담을 수 없어 \"?\"로 저장했습니다."},
+  };
+  for (const auto& c : cases) {
+    kv::shell::NOW_LANG = c.lang;
+    EXPECT_EQ(kv::sys::Cp949ToUtf8(kv::data::UnkeptNotice(c.n)), c.text);
+  }
+  kv::shell::NOW_LANG = kv::shell::kLangEnglish;
 }
 
 }  // namespace

@@ -376,6 +376,7 @@ std::string IMPORTTXT(const std::string& cFile, int nFirstLine) {
     Alert("File Open error occurred!", "File Import");
     return {};
   }
+  if (!r.cNotice.empty()) Alert(r.cNotice, "File Import");
   return target;
 }
 

@@ -14,6 +14,7 @@
 #include "common/globals.h"
 #include "data/mysql/server_fixture.h"
 #include "data/record_set.h"
+#include "data/transfer/import.h"
 #include "platform/sys/cp949.h"
 #include "platform/win/headless.h"
 #include "platform/xbase/dates.h"
@@ -695,6 +696,44 @@ TEST_F(MySqlServer, WrongPasswordDoesNotConnect) {
   EXPECT_EQ(o.cText.rfind("Please check your internet line or user information for MySQL Access\n\nAccess denied for user", 0), 0u)
       << o.cText;
   EXPECT_EQ(o.cTitle, "Connection failed");
+}
+
+// The server sends a character the connection's code page (CP949) has no code for as "?": the import counts them
+// and says how many with its count of records, in texts of every character set (a German name in utf8mb4 and
+// latin1, an emoji in a memo), not the "?" a text holds itself, nor a Korean text, a euckr column or bytes; a table
+// that loses nothing says nothing more.
+TEST_F(MySqlServer, TheImportSaysHowManyCharactersTheCodePageCouldNotKeep) {
+  const std::string d = Scratch("unkept");
+  auto c = Connect();
+  ASSERT_TRUE(c);
+  // The texts go in as UTF-8 bytes (the connection speaks euckr, which has no "ü" to send).
+  const auto u8 = [](const std::string& hex) { return "CONVERT(X'" + hex + "' USING utf8mb4)"; };
+  ASSERT_TRUE(c->CommandQuery(
+      "CREATE TABLE lost (name VARCHAR(20) CHARACTER SET utf8mb4, city VARCHAR(20) CHARACTER SET latin1, "
+      "note TEXT CHARACTER SET utf8mb4, kr VARCHAR(10) CHARACTER SET euckr, raw VARBINARY(10), n INT)"))
+      << c->LastError();
+  ASSERT_TRUE(c->CommandQuery(
+      "INSERT INTO lost VALUES (" + u8("4DC3BC6C6C6572") + ", " + u8("4BC3B66C6E") + ", " + u8("C3A9F09F988020613F62") +
+      ", " + u8("ED959CEAB8803F") + ", X'FF3F', 1), (" + u8("7768793F") + ", NULL, NULL, NULL, NULL, NULL), (" +
+      u8("ED959CEAB5AD") + ", " + u8("C3A9") + ", '', '', '', 3)"))
+      << c->LastError();
+  ASSERT_TRUE(c->CommandQuery("CREATE TABLE kept (name VARCHAR(20), n INT)"));
+  ASSERT_TRUE(c->CommandQuery("INSERT INTO kept VALUES (" + u8("7768793F20ED959CEAB880") + ", 1)"));
+  const TMySqlOutcome lost = kv::data::KV_MYSQLIMPORT(*c, "lost", d + "/lost.dbf");
+  ASSERT_EQ(lost.nStatus, TMySqlOutcome::kDone) << kv::sys::Cp949ToUtf8(lost.cText);
+  EXPECT_EQ(lost.nRows, 3);
+  // Müller 1, Köln 1, "é😀 a?b" 2 (its own "?" kept), "한글?" none, bytes none, "why?" none, "한국" none, "é" 1.
+  EXPECT_EQ(lost.cText, kv::data::UnkeptNotice(5));
+  EXPECT_EQ(lost.cTitle, "MySQL");
+  const TMySqlOutcome kept = kv::data::KV_MYSQLIMPORT(*c, "kept", d + "/kept.dbf");
+  ASSERT_EQ(kept.nStatus, TMySqlOutcome::kDone) << kv::sys::Cp949ToUtf8(kept.cText);
+  EXPECT_EQ(kept.cText, "");
+  c->Close();
+  const TTable t = ReadTable(d + "/lost.dbf");
+  ASSERT_EQ(t.recs.size(), 3u);
+  EXPECT_EQ(x::TRIM(t.recs[0][0].Str()), "M?ller");
+  EXPECT_EQ(t.recs[0][2].Str(), "?? a?b");
+  EXPECT_EQ(x::TRIM(t.recs[2][0].Str()), K("한국"));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <unistd.h>
 #include <zip.h>
 
 #include "platform/ole/xl_book.h"
@@ -754,6 +755,88 @@ TEST(WorkbookRead, CellsOutOfOrderComeAsTheSameRowsInBands) {
     const int walks = source->walks;
     EXPECT_TRUE(walk(fromFile, why) == want);
     EXPECT_EQ(source->walks, walks);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The characters the code page has no code for (each given as '?') are counted once for each cell the rows give,
+// in all and in the first row, however the rows come: from cells at hand, from a file in order, from a file out of
+// order a band of rows at a time (cells a band dropped walked again), a cell met twice (the later one counts); and
+// a second walk, of the rows kept, leaves the counts as the first left them.
+TEST(WorkbookRead, TheCharactersTheCodePageCanNotKeepAreCountedByRow) {
+  using namespace kv::ole::xl;
+  using TListed = TListedCells::TListed;
+  // A cell of row r and column c holds (r + c) % 3 characters outside CP949: "ü" and an emoji (both one
+  // character each; the Hangul beside them is kept).
+  const auto text = [](int r, int c, size_t len) {
+    std::string t = std::string(len, 'x') + "\xED\x95\x9C";
+    for (int k = 0; k < (r + c) % 3; ++k) t += k == 0 ? "\xC3\xBC" : "\xF0\x9F\x98\x80";
+    return t;
+  };
+  const auto make = [&](int rows, int cols, size_t len) {
+    std::vector<TListed> v;
+    for (int r = 1; r <= rows; ++r)
+      for (int c = 1; c <= cols; ++c)
+        if ((r * 7 + c) % 5 != 0) v.push_back({r, c, text(r, c, len)});
+    return v;
+  };
+  const auto reversed = [](std::vector<TListed> v) { return std::vector<TListed>(v.rbegin(), v.rend()); };
+  std::vector<TListed> twice = make(6, 3, 2);
+  twice.push_back({1, 2, "M\xC3\xBCller \xC3\xA9t\xC3\xA9"});  // three not kept where the first had (1 + 2) % 3 = 0
+  twice.push_back({4, 1, "kept"});
+  const struct {
+    const char* what;
+    std::vector<TListed> cells;
+  } cases[] = {
+      {"in order", make(20, 4, 3)},
+      {"a few rows reversed", reversed(make(20, 4, 3))},
+      {"many rows reversed, in bands", reversed(make(3000, 8, 400))},
+      {"a cell met twice", reversed(twice)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // What the sheet holds (a cell met twice is the later one), counted by the rule the cells were made by.
+    std::map<std::pair<int, int>, std::string> last;
+    for (const TListed& l : c.cells) last[{l.row, l.col}] = l.text;
+    int64_t all = 0, first = 0;
+    for (const auto& [at, t] : last) {
+      int64_t n = 0;
+      for (size_t i = 0; i < t.size(); ++i) n += t.compare(i, 2, "\xC3\xBC") == 0 || t.compare(i, 2, "\xC3\xA9") == 0 ||
+                                                t.compare(i, 4, "\xF0\x9F\x98\x80") == 0;
+      all += n;
+      if (at.first == 1) first += n;
+    }
+    ASSERT_GT(all, first);
+    ASSERT_GT(first, 0);
+    TSheet atHand;
+    for (const TListed& l : c.cells) {
+      TCell& cell = atHand.At(l.row, l.col);
+      cell.kind = TCell::Text;
+      cell.text = l.text;
+    }
+    auto source = std::make_shared<TListedCells>();
+    source->cells = c.cells;
+    const TTextLimits limits{255, 1u << 24};
+    TSheetRows fromFile(source, limits, ','), fromCells(atHand, "b", limits);
+    fromFile.KeepRows(::testing::TempDir() + "/kv_xl_book_test_unkept_" + std::to_string(::getpid()) + ".rows");
+    for (TSheetRows* rows : {&fromCells, &fromFile, &fromFile}) {  // the file's twice: walked, then kept
+      std::string why;
+      int64_t marks = 0;
+      const auto each = [&] {
+        marks = 0;
+        return rows->Each([&](int, std::vector<std::string>& cells) {
+          for (const std::string& cell : cells) marks += std::count(cell.begin(), cell.end(), '?');
+          return true;
+        }, why);
+      };
+      EXPECT_TRUE(each() || (rows->Again() && each())) << why;
+      EXPECT_EQ(marks, all);
+      EXPECT_EQ(rows->Unkept(), all);
+      EXPECT_EQ(rows->UnkeptInFirstRow(), first);
+    }
   }
 }
 

@@ -36,6 +36,35 @@ TEST(Cp949, BadInputBecomesQuestionMarks) {
   EXPECT_EQ(Utf8ToCp949("x\xE2\x82y"), "x??y");
 }
 
+// Every '?' the conversion makes is counted (a character CP949 has no code for, a byte of a broken sequence),
+// a '?' of the text itself is not, and the count starts afresh at each call; so do the counts over the
+// converter's buffers of a long text.
+TEST(Cp949, TheCharactersNotKeptAreCounted) {
+  std::string many;
+  for (int i = 0; i < 1500; ++i) many += "\xC3\xBC\xED\x95\x9C";  // "ü한": one kept, one not
+  const struct {
+    std::string utf8, cp949;
+    size_t unkept;
+  } cases[] = {
+      {"M\xC3\xBCller", "M?ller", 1},
+      {"a😀한", "a?\xC7\xD1", 1},
+      {"x\xE2\x82y", "x??y", 2},
+      {"why?", "why?", 0},
+      {"", "", 0},
+      {"한글", "\xC7\xD1\xB1\xDB", 0},
+      {many, [] {
+         std::string cp;
+         for (int i = 0; i < 1500; ++i) cp += "?\xC7\xD1";
+         return cp;
+       }(), 1500},
+  };
+  for (const auto& c : cases) {
+    size_t unkept = 99;
+    EXPECT_EQ(Utf8ToCp949(c.utf8, &unkept), c.cp949) << c.utf8.substr(0, 20);
+    EXPECT_EQ(unkept, c.unkept) << c.utf8.substr(0, 20);
+  }
+}
+
 // Damaged CP949: each byte that starts no character is one '?', and decoding resumes at the next byte.
 // A2 E8 is a lead byte with a trail byte that makes no character; iconv swallows both before refusing.
 TEST(Cp949, DamagedCp949IsOneQuestionMarkPerBadByte) {
