@@ -228,7 +228,11 @@ void Infer(std::vector<TCol>& cols, const std::vector<std::string>& cells, TSpli
     if (IsNumberCell(c)) {
       col.sawNum = true;
       const size_t dot = c.find('.');
-      col.maxInt = std::max(col.maxInt, static_cast<int>(dot == std::string::npos ? c.size() : dot));
+      // The integer part as the field holds it: a "0" stands before the point where the cell has no digit
+      // there (".5" is 0.5, "-.5" -0.5, "." 0).
+      const size_t intChars = dot == std::string::npos ? c.size() : dot;
+      const bool digitBefore = intChars > 0 && c[intChars - 1] >= '0' && c[intChars - 1] <= '9';
+      col.maxInt = std::max(col.maxInt, static_cast<int>(intChars) + (digitBefore ? 0 : 1));
       // The first value decides: after a text, a number leaves the column character. A column whose
       // first lines are empty (missing values) is decided by its first value, not by the empty cells.
       if (col.type == 'C' && col.sawFirst) {
@@ -326,6 +330,14 @@ class TLineReader {
   bool Open(const std::string& path, std::optional<bool> utf8 = std::nullopt) {
     return Begin(std::fopen(kv::sys::NativeName(path).c_str(), "rb"), utf8);
   }
+  // The bytes of a file held in memory, read as the file would be (they must outlive the reader).
+  bool OpenMemory(std::string_view bytes, std::optional<bool> utf8 = std::nullopt) {
+    // A stream over no bytes is refused by some C libraries: one over a byte of its own, read to its end.
+    static char none = 0;
+    std::FILE* f = bytes.empty() ? fmemopen(&none, 1, "r") : fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "r");
+    if (f && bytes.empty()) std::fgetc(f);
+    return Begin(f, utf8, std::min(kBlock, bytes.size() + 1));
+  }
   bool Utf8() const { return utf8_; }
   int64_t LineNo() const { return lineNo_; }
   // The characters of the lines read so far that CP949 has no code for (a UTF-8 file's): each came in as '?'.
@@ -394,10 +406,10 @@ class TLineReader {
 
  private:
   static constexpr size_t kBlock = 1 << 20;
-  bool Begin(std::FILE* f, std::optional<bool> utf8) {
+  bool Begin(std::FILE* f, std::optional<bool> utf8, size_t block = kBlock) {
     f_ = f;
     if (!f_) return false;
-    buf_.resize(kBlock);
+    buf_.resize(block);
     utf8_ = utf8 ? *utf8 : DetectUtf8();
     std::rewind(f_);
     pos_ = end_ = 0;
@@ -529,7 +541,8 @@ bool PutNumberDigits(std::string_view c, uint8_t* field, int len, int dec) {
   p += whole.size();
   if (dec > 0) {
     *p++ = '.';
-    std::memcpy(p, frac.data(), frac.size());
+    // A whole number has no digits after the point (and no text to copy them from: memcpy is given none).
+    if (!frac.empty()) std::memcpy(p, frac.data(), frac.size());
     std::memset(p + frac.size(), '0', static_cast<size_t>(dec) - frac.size());
   }
   return true;
@@ -1162,6 +1175,47 @@ TImportResult EXCEL2DBF(const std::string& cWorkbookIn, const std::string& cTarg
     return r;
   }
   return ConvertSheet(*rows, cTarget, nFirstLine);
+}
+
+TImportResult LayOutText(std::string_view text, int nFirstLine, TSplitRule rule) {
+  TImportResult r;
+  r.cMessage = rule == TSplitRule::Excel ? EXCELIMPORTERROR() : TEXTIMPORTERROR();
+  r.cCaption = rule == TSplitRule::Excel ? "Excel Import Problem" : "File Import Problem";
+  const auto fail = [&](const std::string& why) { return Failed(r, why); };
+  TLineReader in;
+  if (!in.OpenMemory(text)) return fail("cannot read the text");
+  TTextPlan plan;
+  if (const std::string why = PlanText(in, nFirstLine, rule, plan); !why.empty()) return fail(why);
+  r.aStruct = plan.aStruct;
+  // The fields one after another behind the deletion flag, as a new table lays them out.
+  std::vector<TFieldPlace> places;
+  size_t at = 1;
+  for (const TImportColumn& c : r.aStruct) {
+    places.push_back({at, c.len, c.dec, c.type, c.name});
+    at += static_cast<size_t>(c.len);
+  }
+  std::vector<uint8_t> rec(at);
+  std::vector<size_t> memoCells;
+  TLineReader in2;
+  if (!in2.OpenMemory(text, in.Utf8())) return fail("cannot read the text again");
+  int64_t unkept = 0;
+  std::string why;
+  try {
+    const bool read = TextRows(in2, plan, rule, [&](const std::vector<std::string>& cells) {
+      std::fill(rec.begin(), rec.end(), static_cast<uint8_t>(' '));
+      LayOutRecord(cells, places, rec.data(), memoCells);
+      ++r.nRecords;
+      return true;
+    }, why, unkept);
+    if (!read) return fail(why);
+  } catch (const xb::KvError& e) {
+    return fail(e.description);
+  }
+  r.ok = true;
+  r.cMessage.clear();
+  r.cCaption.clear();
+  r.cNotice = UnkeptNotice(unkept);
+  return r;
 }
 
 std::string UnkeptNotice(int64_t nChars) {

@@ -32,6 +32,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/xbase/dbf_workarea.h"
@@ -94,6 +95,12 @@ TImportResult TXT2DBF(const std::string& cSource, const std::string& cTarget, in
 // in the system's code page; they come in as TXT2DBF takes that text, and no text is written. Messages as the
 // import gives them.
 TImportResult EXCEL2DBF(const std::string& cWorkbook, const std::string& cTarget, int nFirstLine = 1);
+
+// The text import without a table: `text` (a file's bytes, in memory) split, named and typed as CSV2DBF (rule
+// Text) or TXT2DBF (rule Excel) reads a file, and every record laid out in the bytes the table would store (a
+// memo's text aside); the result as the import would give it, nRecords the records laid out. No file is read
+// or written (the fuzz target of the text import runs it).
+TImportResult LayOutText(std::string_view text, int nFirstLine, TSplitRule rule);
 
 // What an import or paste tells of the characters it brought into a table that CP949 has no code for (each
 // stored as "?"): one line in the interface's language; "" when there were none.

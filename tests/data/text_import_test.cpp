@@ -137,10 +137,39 @@ TEST(TextImport, QuotedTextsRunOverLineEnds) {
   }
 }
 
+// A number without a digit before its point (".5", "-.5", a cell of points) is stored with a "0" there, and its
+// column is made wide enough for it also where the column is only as wide as its values need (past 20 with the
+// usual slack): each such file comes in, its values stored as they read.
+TEST(TextImport, NumbersWithoutADigitBeforeThePointFitTheirColumn) {
+  TempDir dir;
+  const std::vector<std::string> files = {
+      "N\n-.123456789012345\n",
+      "N\n.0000000000000001\n",
+      "N\n-.5\n.0000000000000001\n-.\n",
+      "N\n.................\n",
+      "N\n.5\n-1.25\n",
+  };
+  for (const std::string& text : files) {
+    SCOPED_TRACE(text);
+    kvdata::WriteAll(dir / "p.csv", text);
+    const kv::data::TImportResult r = kv::data::CSV2DBF(dir / "p.csv", dir / "p.dbf", 1);
+    ASSERT_TRUE(r.ok) << r.cDetail;
+    ASSERT_EQ(r.aStruct[0].type, 'N');
+    const int len = r.aStruct[0].len, dec = r.aStruct[0].dec;
+    EXPECT_LE(len, 20);
+    std::size_t i = 0;
+    const std::vector<std::string> stored = Stored(dir / "p.dbf", 1);
+    for (std::size_t from = 2, to; (to = text.find('\n', from)) != std::string::npos; from = to + 1, ++i) {
+      ASSERT_LT(i, stored.size());
+      EXPECT_EQ(stored[i], x::NumberFieldText(x::VAL(text.substr(from, to - from)).Num(), len, dec));
+    }
+  }
+}
+
 // A UTF-8 text's characters that CP949 has no code for come in as "?", one each, and the import says how many in
 // its closing note: those of the records alone (a first line of names is made of what it keeps), in the text
 // import and the spreadsheet's text alike, over line ends in a quoted text too; a text in CP949 is taken as it
-// stands.
+// stands. The same text laid out in memory (the fuzz target's way) is typed and counted as the import does.
 TEST(TextImport, ItSaysHowManyCharactersCp949CouldNotKeep) {
   TempDir dir;
   const struct {
@@ -162,6 +191,7 @@ TEST(TextImport, ItSaysHowManyCharactersCp949CouldNotKeep) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    const auto rule = c.spreadsheet ? kv::data::TSplitRule::Excel : kv::data::TSplitRule::Text;
     kvdata::WriteAll(dir / "u.csv", c.text);
     const kv::data::TImportResult r = c.spreadsheet ? kv::data::TXT2DBF(dir / "u.csv", dir / "u.dbf", c.firstLine)
                                                     : kv::data::CSV2DBF(dir / "u.csv", dir / "u.dbf", c.firstLine);
@@ -170,6 +200,17 @@ TEST(TextImport, ItSaysHowManyCharactersCp949CouldNotKeep) {
     const std::vector<std::string> stored = Stored(dir / "u.dbf", 1);
     ASSERT_FALSE(stored.empty());
     EXPECT_EQ(x::TRIM(stored[0]), c.firstValue);
+    const kv::data::TImportResult m = kv::data::LayOutText(c.text, c.firstLine, rule);
+    ASSERT_TRUE(m.ok) << m.cDetail;
+    EXPECT_EQ(m.cNotice, r.cNotice);
+    EXPECT_EQ(m.nRecords, r.nRecords);
+    ASSERT_EQ(m.aStruct.size(), r.aStruct.size());
+    for (std::size_t i = 0; i < m.aStruct.size(); ++i) {
+      EXPECT_EQ(m.aStruct[i].name, r.aStruct[i].name);
+      EXPECT_EQ(m.aStruct[i].type, r.aStruct[i].type);
+      EXPECT_EQ(m.aStruct[i].len, r.aStruct[i].len);
+      EXPECT_EQ(m.aStruct[i].dec, r.aStruct[i].dec);
+    }
   }
 }
 
