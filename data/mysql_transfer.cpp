@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/globals.h"
 #include "common/lang.h"
 #include "data/transfer/import.h"
 #include "platform/sys/cp949.h"
