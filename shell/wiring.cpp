@@ -62,6 +62,7 @@
 #include "source/classes/window.h"
 #include "stats/core/dialogs/calc_dialogs.h"
 #include "stats/core/dialogs/select_dialogs.h"
+#include "stats/core/msg_box.h"
 #include "stats/core/ui_hooks.h"
 #include "stats/descriptive/typed.h"
 

@@ -18,7 +18,7 @@
 #include "common/lang.h"
 #include "shell/headless/dispatcher.h"
 #include "shell/headless/headless_wiring.h"
-#include "stats/core/proc_run.h"
+#include "stats/core/msg_box.h"
 #include "stats/core/select_keywords.h"
 
 namespace kv::bench {

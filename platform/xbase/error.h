@@ -126,8 +126,8 @@ Value RaiseError(KvError error);
 // The error a division by zero raises (EG_ZERODIV, subcode 1340, operation "/", substitutable).
 KvError ZeroDivError(double dividend, const char* operation = "/");
 
-// a / b; when b is 0 the handler decides, and by the system-wide rule the answer is 0.
-// Every formula that relies on "division by zero yields 0" divides through this.
+// a / b; when b is 0 the handler decides, as it does for the expressions' "/", and by the system-wide
+// rule the answer is 0.
 double KvDiv(double a, double b);
 
 // The same rule for the maths functions that have no value at the point: LOG of 0 or less and SQRT

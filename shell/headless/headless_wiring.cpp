@@ -16,6 +16,7 @@
 #include "platform/xbase/order_list.h"
 #include "shell/headless/dispatcher.h"
 #include "stats/core/calculators.h"
+#include "stats/core/msg_box.h"
 
 namespace kv::shell {
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "stats/core/chart_seam.h"
-#include "stats/core/proc_run.h"
+#include "stats/core/msg_box.h"
 #include "stats/core/select_keywords.h"
 #include "stats/core/ui_hooks.h"
 

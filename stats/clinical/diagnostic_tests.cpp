@@ -26,6 +26,7 @@
 #include "stats/core/chart_seam.h"
 #include "stats/core/crosstab.h"
 #include "stats/core/data_pass.h"
+#include "stats/core/msg_box.h"
 #include "stats/core/numeric_rules.h"
 #include "stats/core/proc_run.h"
 #include "stats/core/select_keywords.h"
@@ -45,8 +46,8 @@ struct TRatio {
 };
 TRatio LikelihoodRatio(double xN, double nN, double xD, double nD) {
   TRatio r;
-  const double pN = DIV0(xN, nN), pD = DIV0(xD, nD);
-  r.ratio = DIV0(pN, pD);
+  const double pN = XDIV(xN, nN), pD = XDIV(xD, nD);
+  r.ratio = XDIV(pN, pD);
   double centre = r.ratio, se = 0;
   if (xN * xD != 0) {
     se = std::sqrt(1 / xN - 1 / nN + 1 / xD - 1 / nD);
@@ -94,13 +95,13 @@ TPdResult PDCOMPUTE(const TTable2& t, double nPrevalence) {
   if (!r.dx.ok) return r;
   const double se = r.dx.sens, sp = r.dx.spec, pi = nPrevalence;
   if (pi > 0) {
-    r.ppv = DIV0(pi * se, pi * se + (1 - pi) * (1 - sp));
-    r.npv = DIV0((1 - pi) * sp, (1 - pi) * sp + pi * (1 - se));
+    r.ppv = XDIV(pi * se, pi * se + (1 - pi) * (1 - sp));
+    r.npv = XDIV((1 - pi) * sp, (1 - pi) * sp + pi * (1 - se));
     r.ppvCI = WILSON(ROUND(r.ppv * (t.a + t.b), 0), t.a + t.b, r.ppv);
     r.npvCI = WILSON(ROUND(r.npv * (t.c + t.d), 0), t.c + t.d, r.npv);
   } else {
-    r.ppv = DIV0(t.a, t.a + t.b);
-    r.npv = DIV0(t.d, t.c + t.d);
+    r.ppv = XDIV(t.a, t.a + t.b);
+    r.npv = XDIV(t.d, t.c + t.d);
     r.ppvCI = WILSON(t.a, t.a + t.b, r.ppv);
     r.npvCI = WILSON(t.d, t.c + t.d, r.npv);
   }

@@ -24,6 +24,7 @@
 #include "stats/core/chart_seam.h"
 #include "stats/core/critical_values.h"
 #include "stats/core/data_pass.h"
+#include "stats/core/msg_box.h"
 #include "stats/core/numeric_rules.h"
 #include "stats/core/proc_run.h"
 #include "stats/core/shared_tests.h"
@@ -245,7 +246,7 @@ TRocResult ROCCOMPUTE(const std::vector<double>& D, const std::vector<double>& N
   r.se = XSQRT(V);
   r.lo = std::max(A - 1.96 * r.se, 0.0);
   r.hi = std::min(A + 1.96 * r.se, 1.0);
-  r.z = DIV0(A - 0.5, r.se);
+  r.z = XDIV(A - 0.5, r.se);
   r.P = r.se == 0 && A != 0.5 ? 0 : Z_2P(std::fabs(r.z));
   return r;
 }
@@ -256,7 +257,7 @@ TRocCompare ROCCOMPARECOMPUTE(const TRocResult& a, const TRocResult& b, double r
   c.Abar = (a.A + b.A) / 2;
   c.R = ROC_R(c.Abar, r);
   c.se = XSQRT(a.se * a.se + b.se * b.se - 2 * c.R * a.se * b.se);
-  c.z = DIV0(std::fabs(a.A - b.A), c.se);
+  c.z = XDIV(std::fabs(a.A - b.A), c.se);
   c.P = Z_2P(c.z);
   return c;
 }

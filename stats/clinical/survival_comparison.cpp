@@ -23,8 +23,10 @@
 #include "stats/core/critical_values.h"
 #include "stats/core/data_pass.h"
 #include "stats/core/matrix.h"
+#include "stats/core/msg_box.h"
 #include "stats/core/numeric_rules.h"
 #include "stats/core/proc_run.h"
+#include "stats/core/run_status.h"
 #include "stats/core/select_keywords.h"
 
 namespace kv::stats::clinical {
@@ -123,7 +125,7 @@ TSurvTest SURVCOMPUTE(const std::vector<TSurvRecord>& aRecords, const std::vecto
   if (k == 2 && nTest == 1) {
     // The continuity correction of every one-degree test (YATESDEV): a deviation under one half gives 0.
     const double y = YATESDEV(diff[0]);
-    r.yates = DIV0(y * y, V[0][0]);
+    r.yates = XDIV(y * y, V[0][0]);
   }
   return r;
 }
@@ -252,7 +254,7 @@ TLines MHLRWRITE(const std::string& cGroupField, const std::vector<std::string>&
       if (x.event) ev += 1;
     }
     o.Add("  " + PADTO(g, 10) + CELL(n, 0, 5) + "   " + CELL(ev, 0, 5) + "    " + CELL(n - ev, 0, 5) + "       " +
-          CELL(DIV0(100 * (n - ev), n), 2, 6));
+          CELL(XDIV(100 * (n - ev), n), 2, 6));
   }
   o.Add(RULE(58));
   o.Blank(2);

@@ -21,6 +21,7 @@
 #include "stats/clinical/clinical.h"
 #include "stats/core/chart_seam.h"
 #include "stats/core/data_pass.h"
+#include "stats/core/msg_box.h"
 #include "stats/core/numeric_rules.h"
 #include "stats/core/proc_run.h"
 #include "stats/core/select_keywords.h"
@@ -51,7 +52,7 @@ void RowSpread(TKmRow& r, TKmMode mode) {
   r.cum = H;
   if (mode == TKmMode::Hazard) {
     r.se = std::sqrt(r.G);
-    const double e1 = std::exp(-1.96 * DIV0(r.se, H)), e2 = std::exp(1.96 * DIV0(r.se, H));
+    const double e1 = std::exp(-1.96 * XDIV(r.se, H)), e2 = std::exp(1.96 * XDIV(r.se, H));
     r.lo = H * std::min(e1, e2);
     r.hi = H * std::max(e1, e2);
   } else {
@@ -93,7 +94,7 @@ TKmGroup KMCOMPUTE(std::vector<TSurvRecord> rec, double nLimit, TKmMode mode) {
       if (k + 1 < m) A += S[k] * (t[k + 1] - t[k]);
       if (pos[k] != N) V += A * A / ((N - pos[k]) * (N - pos[k] + 1));
     }
-    if (!lastCensored) V = DIV0(V * static_cast<double>(m), static_cast<double>(m) - 1);
+    if (!lastCensored) V = XDIV(V * static_cast<double>(m), static_cast<double>(m) - 1);
     g.meanSE = ROUND(std::sqrt(V), 4);
   }
 
@@ -244,7 +245,7 @@ TKmGroup KMCOMPUTE(std::vector<TSurvRecord> rec, double nLimit, TKmMode mode) {
         break;
       }
     }
-    g.medianSE = DIV0(w0 * (tl - tu), su - sl);
+    g.medianSE = XDIV(w0 * (tl - tu), su - sl);
   }
   return g;
 }
@@ -411,7 +412,7 @@ void SummaryLines(TLines& o, const TSurvAsk& s, const std::vector<TKmGroup>& gro
   o.Add(RULE(nRule));
   const auto row = [&](const std::string& label, double n, double ev) {
     o.Add("  " + PADTO(label, 10) + CELL(n, 0, 5) + "   " + CELL(ev, 0, 5) + "    " + CELL(n - ev, 0, 5) + "       " +
-          CELL(DIV0(100 * (n - ev), n), 2, 6));
+          CELL(XDIV(100 * (n - ev), n), 2, 6));
   };
   double tn = 0, te = 0;
   for (std::size_t i = 0; i < groups.size(); ++i) {

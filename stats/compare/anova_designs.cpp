@@ -10,6 +10,7 @@
 #include "stats/core/data_pass.h"
 #include "stats/core/numeric_rules.h"
 #include "stats/core/proc_run.h"
+#include "stats/core/run_status.h"
 #include "stats/core/shared_tests.h"
 
 namespace kv::stats::compare {

@@ -12,6 +12,8 @@
 #include "stats/compare/compare.h"
 #include "stats/compare/manova.h"
 #include "stats/compare/rank_many.h"
+#include "stats/core/data_pass.h"
+#include "stats/core/msg_box.h"
 #include "stats/core/proc_run.h"
 #include "stats/core/select_checks.h"
 #include "stats/core/select_keywords.h"

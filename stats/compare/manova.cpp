@@ -13,8 +13,10 @@
 #include "stats/core/data_pass.h"
 #include "stats/core/distributions.h"
 #include "stats/core/matrix.h"
+#include "stats/core/msg_box.h"
 #include "stats/core/numeric_rules.h"
 #include "stats/core/proc_run.h"
+#include "stats/core/run_status.h"
 
 namespace kv::stats::compare {
 

@@ -11,8 +11,10 @@
 #include "stats/core/chart_seam.h"
 #include "stats/core/critical_values.h"
 #include "stats/core/distributions.h"
+#include "stats/core/msg_box.h"
 #include "stats/core/numeric_rules.h"
 #include "stats/core/proc_run.h"
+#include "stats/core/run_status.h"
 
 namespace kv::stats::compare {
 

@@ -39,7 +39,7 @@ double ChiQuantileStart(double p, long n) {
       for (long k = n / 2 - 1; k > 1; --k) gamma *= static_cast<double>(k);
     }
     const double density = std::pow(x0 / 2.0, n / 2.0 - 1.0) * std::exp(-x0 / 2.0) * 0.5;
-    return x0 + DIV0((PRO_CHI(x0, n) - p) * gamma, density);
+    return x0 + XDIV((PRO_CHI(x0, n) - p) * gamma, density);
   }
   const double h = u * u;
   const double g = std::sqrt(2.0 * n);

@@ -290,4 +290,48 @@ std::vector<double> COLUMNOF(const std::vector<std::vector<double>>& aRows, std:
   return out;
 }
 
+// ---- single fields ----------------------------------------------------------------------------------------
+
+bool ISSAFEFIELDNAME(const std::string& cName) {
+  if (cName.empty()) return false;
+  for (std::size_t i = 0; i < cName.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(cName[i]);
+    if (c >= 0x81 && c <= 0xFE && i + 1 < cName.size()) {
+      ++i;  // the trail byte of a double-byte character
+      continue;
+    }
+    const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || (i > 0 && c >= '0' && c <= '9');
+    if (!ok) return false;
+  }
+  return true;
+}
+
+char FIELDTYPE(xb::TWorkArea& area, const std::string& cName) {
+  const int pos = area.FieldPos(cName);
+  if (pos <= 0) return 0;
+  const char t = area.FieldInfoAt(pos).type;
+  return t == 'F' ? 'N' : t;
+}
+
+std::string MISSCOND(xb::TWorkArea& area, const std::vector<std::string>& aFields) {
+  std::vector<std::string> names;
+  for (const std::string& f : aFields) {
+    const int pos = area.FieldPos(f);
+    if (pos <= 0 || !ISSAFEFIELDNAME(area.FieldName(pos))) {
+      xb::ThrowError(xb::KvError(xb::EG_NOVAR, 1003, "Variable does not exist", f, "BASE"));
+    }
+    names.push_back(area.FieldName(pos));
+  }
+  std::string out;
+  for (const std::string& n : names) out += (out.empty() ? "" : " .AND. ") + n + "<>" + MISSINGCODETEXT();
+  return out;
+}
+
+double FIELDNUM(xb::TWorkArea& area, int nPos) { return area.FieldGet(nPos).Num(); }
+
+std::string FIELDTEXT(xb::TWorkArea& area, int nPos) {
+  const xb::Value v = area.FieldGet(nPos);
+  return v.IsText() ? xb::TRIM(v.Str()) : std::string();
+}
+
 }  // namespace kv::stats

@@ -34,6 +34,18 @@ int DATAFIELD(kv::xbase::TWorkArea& area, const std::string& cField);
 double MISSINGCODE();
 std::string MISSINGCODETEXT();
 
+// Whether a field name can be written into an expression as a name: letters, digits, "_" and double-byte
+// characters only. A name in a damaged or crafted table header that is anything else is never offered.
+bool ISSAFEFIELDNAME(const std::string& cName);
+// The field's type letter in the area ('N' for F), 0 when the area has no such field.
+char FIELDTYPE(kv::xbase::TWorkArea& area, const std::string& cName);
+// The missing-value test of one or more fields as condition text ("X<>0 .AND. Y<>0"), the code written
+// with the digits it needs (SETMISVAL over the fields' names as the table spells them).
+std::string MISSCOND(kv::xbase::TWorkArea& area, const std::vector<std::string>& aFields);
+// The field's value as a number / as right-trimmed text, read from the current record.
+double FIELDNUM(kv::xbase::TWorkArea& area, int nPos);
+std::string FIELDTEXT(kv::xbase::TWorkArea& area, int nPos);
+
 // The field's values, in record order, over the records where it is not missing.
 std::vector<double> FIELDVALUES(kv::xbase::TWorkArea& area, const std::string& cField);
 // The same for several fields in one pass: per field (in the order given) its own non-missing values.

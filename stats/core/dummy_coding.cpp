@@ -6,7 +6,6 @@
 
 #include "common/globals.h"
 #include "stats/core/matrix.h"
-#include "stats/core/proc_run.h"
 #include "stats/core/select_checks.h"
 
 namespace kv::stats {

@@ -10,8 +10,9 @@
 #include "common/files.h"
 #include "common/globals.h"
 #include "stats/core/companion.h"
+#include "stats/core/msg_box.h"
 #include "stats/core/numeric_rules.h"
-#include "stats/core/proc_run.h"
+#include "stats/core/report_lines.h"
 #include "stats/core/report_reader.h"
 
 namespace kv::stats {

@@ -6,8 +6,8 @@
 #include "common/globals.h"
 #include "platform/sys/restrict_alarm.h"
 #include "stats/core/critical_values.h"
+#include "stats/core/msg_box.h"
 #include "stats/core/numeric_rules.h"
-#include "stats/core/proc_run.h"
 
 namespace kv::stats {
 

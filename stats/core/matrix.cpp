@@ -6,9 +6,9 @@
 
 #include "platform/sys/cp949.h"
 #include "platform/sys/restrict_alarm.h"
+#include "stats/core/msg_box.h"
 #include "stats/core/numeric_rules.h"
 #include "stats/core/page.h"
-#include "stats/core/proc_run.h"
 
 namespace kv::stats {
 
@@ -91,7 +91,7 @@ std::pair<TVector, TVector> ASUMMEAN(const TMatrix& x) {
   TVector sums(x.size(), 0.0), means(x.size(), 0.0);
   for (std::size_t i = 0; i < x.size(); ++i) {
     for (double v : x[i]) sums[i] += v;
-    means[i] = DIV0(sums[i], static_cast<double>(x[i].size()));
+    means[i] = XDIV(sums[i], static_cast<double>(x[i].size()));
   }
   return {sums, means};
 }
@@ -100,7 +100,7 @@ TMatrix ACOV(const TMatrix& s, const TVector& aMeans, double n) {
   const std::size_t k = s.size();
   TMatrix c(k, TVector(k, 0.0));
   for (std::size_t i = 0; i < k; ++i)
-    for (std::size_t j = 0; j <= i; ++j) c[i][j] = c[j][i] = DIV0(s[i][j] - n * aMeans[i] * aMeans[j], n - 1.0);
+    for (std::size_t j = 0; j <= i; ++j) c[i][j] = c[j][i] = XDIV(s[i][j] - n * aMeans[i] * aMeans[j], n - 1.0);
   return c;
 }
 
@@ -171,7 +171,7 @@ TMatrix MATI(const TMatrix& in) {
   for (std::size_t k = 0; k < n; ++k) {
     const double p = a[k][k];
     a[k][k] = 1.0;
-    for (std::size_t j = 0; j < n; ++j) a[k][j] = DIV0(a[k][j], p);
+    for (std::size_t j = 0; j < n; ++j) a[k][j] = XDIV(a[k][j], p);
     for (std::size_t i = 0; i < n; ++i) {
       if (i == k) continue;
       const double f = a[i][k];
@@ -222,7 +222,7 @@ std::optional<std::pair<double, TVector>> EMAX(const TMatrix& a, std::optional<T
     for (std::size_t i = 0; i < a.size(); ++i)
       for (std::size_t j = 0; j < x.size() && j < a[i].size(); ++j) y[i] += a[i][j] * x[j];
     const double lambda = y[index];
-    for (std::size_t i = 0; i < x.size(); ++i) x[i] = DIV0(y[i], lambda);
+    for (std::size_t i = 0; i < x.size(); ++i) x[i] = XDIV(y[i], lambda);
     if (iter >= 2 && std::fabs(lambda - previous) < 1e-10) return std::make_pair(lambda, x);
     previous = lambda;
   }

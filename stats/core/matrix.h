@@ -8,6 +8,8 @@
 #include <variant>
 #include <vector>
 
+#include "stats/core/msg_box.h"
+
 namespace kv::stats {
 
 class TTxtFile;

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "stats/core/proc_run.h"
+#include "stats/core/msg_box.h"
 #include "stats/core/report_lines.h"
 #include "stats/core/ui_hooks.h"
 

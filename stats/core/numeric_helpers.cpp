@@ -69,7 +69,7 @@ TAnovaMR ANOVA2MR(const std::vector<double>& aY, const std::vector<std::vector<d
   }
   for (std::size_t p = 0; p < uk; ++p) {
     const double piv = aug[p][p];
-    for (std::size_t j = 0; j < 2 * uk; ++j) aug[p][j] = DIV0(aug[p][j], piv);
+    for (std::size_t j = 0; j < 2 * uk; ++j) aug[p][j] = XDIV(aug[p][j], piv);
     for (std::size_t i = 0; i < uk; ++i) {
       if (i == p) continue;
       const double f = aug[i][p];

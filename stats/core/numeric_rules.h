@@ -1,19 +1,22 @@
-// The two arithmetic rules every formula of the statistics core leans on, taken from the xBase runtime
-// so that reports and expressions agree: rounding half away from zero on the decimal value, and the
-// system-wide "division by zero yields 0" (answered through the global error handler); and the one
-// continuity correction every test with one degree of freedom applies.
+// The arithmetic rules every formula of the statistics leans on: rounding half away from zero on the
+// decimal value (the xBase runtime's, so that reports and expressions agree), the system-wide "division by
+// zero yields 0", the square root of a variance that rounding left just below 0, and the one continuity
+// correction every test with one degree of freedom applies.
 #pragma once
 
 #include <algorithm>
 #include <cmath>
 
-#include "platform/xbase/error.h"
 #include "platform/xbase/number_format.h"
 
 namespace kv::stats {
 
 inline double ROUND(double x, int nDec) { return kv::xbase::NumRound(x, nDec); }
-inline double DIV0(double a, double b) { return kv::xbase::KvDiv(a, b); }
+// a / b, and 0 when b is 0. Decided here rather than through the runtime's error handler (which answers
+// the same 0): a formula gives the same figure whatever handler a caller has installed, and costs no call.
+inline double XDIV(double a, double b) { return b == 0.0 ? 0.0 : a / b; }
+// Square root of a variance: 0 for a value at or below 0.
+inline double XSQRT(double v) { return v > 0.0 ? std::sqrt(v) : 0.0; }
 
 // Yates' continuity correction of a deviation (observed - expected): its size less one half, never below
 // 0. A deviation within half of nothing shows no departure at all; (0.5 - |O - E|)^2 would make the

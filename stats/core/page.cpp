@@ -124,10 +124,10 @@ double ARRAY2STAT(const std::vector<double>& aValues) {
   double s = 0.0;
   for (double x : aValues) s += x;
   const double n = static_cast<double>(aValues.size());
-  const double mean = DIV0(s, n);
+  const double mean = XDIV(s, n);
   double q = 0.0;
   for (double x : aValues) q += (x - mean) * (x - mean);
-  const double var = DIV0(q, n - 1.0);
+  const double var = XDIV(q, n - 1.0);
   return var > 0.0 ? std::sqrt(var) : 0.0;
 }
 

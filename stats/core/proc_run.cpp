@@ -1,8 +1,7 @@
-// The shared procedure run: message boxes, the active area, temporary indexes, the page, the restore.
+// The shared procedure run: the active area, temporary indexes, the page, the restore.
 #include "stats/core/proc_run.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 
 #include "platform/sys/paths.h"
@@ -14,76 +13,17 @@
 #include "common/files.h"
 #include "common/globals.h"
 #include "stats/core/data_pass.h"
-#include "stats/core/numeric_rules.h"
 #include "stats/core/ui_hooks.h"
 
 namespace kv::stats {
 
 namespace xb = kv::xbase;
 
-namespace {
-
-MsgBoxFn& MsgBoxSlot() {
-  static MsgBoxFn fn;
-  return fn;
-}
-
-void Show(TMsgKind kind, const std::string& text, const std::string& title) {
-  if (MsgBoxSlot()) MsgBoxSlot()(kind, text, title);
-}
-
-}  // namespace
-
-MsgBoxFn SetMsgBox(MsgBoxFn fn) {
-  MsgBoxFn old = std::move(MsgBoxSlot());
-  MsgBoxSlot() = std::move(fn);
-  return old;
-}
-
-void MSGINFO(const std::string& cText, const std::string& cTitle) { Show(TMsgKind::Info, cText, cTitle); }
-void MSGALERT(const std::string& cText, const std::string& cTitle) { Show(TMsgKind::Alert, cText, cTitle); }
-void ALERTSTAT(int nMsg) { MSGALERT(kv::shell::AMSG_[nMsg], kv::shell::AMSG_[57]); }
-
 // ---- active area ---------------------------------------------------------------------------------------------
 
 xb::TWorkArea* ACTIVEAREA() {
   xb::TWorkArea* area = xb::WorkAreas().Current();
   return area && area->Used() ? area : nullptr;
-}
-
-bool ISSAFEFIELDNAME(const std::string& cName) {
-  if (cName.empty()) return false;
-  for (std::size_t i = 0; i < cName.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(cName[i]);
-    if (c >= 0x81 && c <= 0xFE && i + 1 < cName.size()) {
-      ++i;  // the trail byte of a double-byte character
-      continue;
-    }
-    const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || (i > 0 && c >= '0' && c <= '9');
-    if (!ok) return false;
-  }
-  return true;
-}
-
-char FIELDTYPE(xb::TWorkArea& area, const std::string& cName) {
-  const int pos = area.FieldPos(cName);
-  if (pos <= 0) return 0;
-  const char t = area.FieldInfoAt(pos).type;
-  return t == 'F' ? 'N' : t;
-}
-
-std::string MISSCOND(xb::TWorkArea& area, const std::vector<std::string>& aFields) {
-  std::vector<std::string> names;
-  for (const std::string& f : aFields) {
-    const int pos = area.FieldPos(f);
-    if (pos <= 0 || !ISSAFEFIELDNAME(area.FieldName(pos))) {
-      xb::ThrowError(xb::KvError(xb::EG_NOVAR, 1003, "Variable does not exist", f, "BASE"));
-    }
-    names.push_back(area.FieldName(pos));
-  }
-  std::string out;
-  for (const std::string& n : names) out += (out.empty() ? "" : " .AND. ") + n + "<>" + MISSINGCODETEXT();
-  return out;
 }
 
 // ---- area state ----------------------------------------------------------------------------------------------
@@ -204,27 +144,6 @@ bool SHOWPAGEFILE(const std::string& cPageFile) {
   if (!STATSUI().viewStat) return false;
   STATSUI().viewStat(cPageFile);
   return true;
-}
-
-std::optional<kv::ole::TOleAuto> ISEXCEL() {
-  try {
-    return kv::ole::CREATEOBJECT("Excel.Application");
-  } catch (const kv::xbase::KvError&) {
-    Show(TMsgKind::Stop, kv::shell::SETLANG("EXCEL 설치가 올바르지 않습니다.", "EXCEL was not properly installed."), "Stop");
-    return std::nullopt;
-  }
-}
-
-// ---- helpers -----------------------------------------------------------------------------------------------------
-
-double XDIV(double a, double b) { return b == 0.0 ? 0.0 : a / b; }
-double XSQRT(double v) { return v > 0.0 ? std::sqrt(v) : 0.0; }
-
-double FIELDNUM(xb::TWorkArea& area, int nPos) { return area.FieldGet(nPos).Num(); }
-
-std::string FIELDTEXT(xb::TWorkArea& area, int nPos) {
-  const xb::Value v = area.FieldGet(nPos);
-  return v.IsText() ? xb::TRIM(v.Str()) : std::string();
 }
 
 }  // namespace kv::stats

@@ -1,6 +1,7 @@
-// The run every statistical procedure shares: the message boxes it shows, the active work area it reads,
-// the temporary conditional indexes it builds there, its one result page and the hand-over of the
-// finished page, and the restore of the area's index list, files and record on every way out.
+// The run every statistical procedure shares: the active work area it reads, the temporary conditional
+// indexes it builds there, its one result page and the hand-over of the finished page, and the restore of
+// the area's index list, files and record on every way out. Beside it: the message boxes (msg_box.h),
+// the fields read (data_pass.h), the arithmetic rules (numeric_rules.h), the charts (chart_seam.h).
 //
 // Life of one run (each object undoes its own step when it goes out of scope, so a refusal, an error
 // or a normal end all leave the table as it was):
@@ -14,40 +15,17 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/ole/oleauto.h"
 #include "platform/xbase/dbf_workarea.h"
 #include "stats/core/page.h"
 
 namespace kv::stats {
 
-// ---- message boxes --------------------------------------------------------------------------------
-enum class TMsgKind { Info, Alert, Stop };
-using MsgBoxFn = std::function<void(TMsgKind, const std::string& cText, const std::string& cTitle)>;
-// Installs the message-box seam, the one way the statistics show alerts and information boxes, and
-// answers the previous one. The wiring (shell/wiring.h) installs it; without one a box is dropped.
-MsgBoxFn SetMsgBox(MsgBoxFn fn);
-void MSGINFO(const std::string& cText, const std::string& cTitle);
-void MSGALERT(const std::string& cText, const std::string& cTitle);
-// The whole-sample alerts: AMSG_[nMsg] ("Sample number is too small!" 42, "... too large!" 43) titled
-// AMSG_[57] "Statistical Error".
-void ALERTSTAT(int nMsg);
-inline constexpr int kMaxSample = 4096;
-
 // ---- the active work area ---------------------------------------------------------------------------
 // The selected work area (the dispatcher selected the table's); nullptr when it holds no table.
 kv::xbase::TWorkArea* ACTIVEAREA();
-// Whether a field name can be written into an expression as a name: letters, digits, "_" and double-byte
-// characters only. A name in a damaged or crafted table header that is anything else is never offered.
-bool ISSAFEFIELDNAME(const std::string& cName);
-// The field's type letter in the area ('N' for F), 0 when the area has no such field.
-char FIELDTYPE(kv::xbase::TWorkArea& area, const std::string& cName);
-// The missing-value test of one or more fields as condition text ("X<>0 .AND. Y<>0"), the code written
-// with the digits it needs (SETMISVAL over the fields' names as the table spells them).
-std::string MISSCOND(kv::xbase::TWorkArea& area, const std::vector<std::string>& aFields);
 
 // ---- restore of the area on every exit path -----------------------------------------------------------
 class TAreaState {
@@ -125,19 +103,5 @@ class TProcPage {
 // The finished page goes to whatever shows it: STATSUI().viewStat (the result window's VIEWSTAT of the
 // results layer; a capture in tests and kvrun). Answers whether anything took it.
 bool SHOWPAGEFILE(const std::string& cPageFile);
-// The spreadsheet automation server for charts: the "Excel.Application" object (it runs hidden), or,
-// when it cannot be created, the stop box "EXCEL was not properly installed." and nothing. Every caller
-// calls it once and draws only with an object.
-std::optional<kv::ole::TOleAuto> ISEXCEL();
-
-// ---- helpers every procedure uses ----------------------------------------------------------------------
-// (Cells, padding and titles: report_lines.h; reading the table: data_pass.h; shared tests: shared_tests.h.)
-// Division with the system's rule, by zero gives 0 (decided here, so a headless run needs no handler).
-double XDIV(double a, double b);
-// Square root of a variance: 0 for a value at or below 0.
-double XSQRT(double v);
-// The field's value as a number / as right-trimmed text, read from the current record.
-double FIELDNUM(kv::xbase::TWorkArea& area, int nPos);
-std::string FIELDTEXT(kv::xbase::TWorkArea& area, int nPos);
 
 }  // namespace kv::stats

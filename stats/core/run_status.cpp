@@ -3,7 +3,7 @@
 
 #include "common/globals.h"
 #include "stats/core/method_help.h"
-#include "stats/core/proc_run.h"
+#include "stats/core/msg_box.h"
 #include "stats/core/report_lines.h"
 
 namespace kv::stats {

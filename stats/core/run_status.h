@@ -20,6 +20,9 @@ enum class TStatus {
   NoMethod,         // no procedure fits the data: the no-method help (SYSHELP)
 };
 
+// The largest sample the procedures that cap it take; more records answer TooLarge.
+inline constexpr int kMaxSample = 4096;
+
 // Shows the alert (or information) a status calls for, titled "Statistical Error"; nothing for Ok.
 // cField names the field a dummy coding refused. Answers whether the run may go on.
 bool ALERTSTATUS(TStatus status, const std::string& cField = "");

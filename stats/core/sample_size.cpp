@@ -14,9 +14,9 @@
 #include "platform/xbase/valuefuncs.h"
 #include "common/lang.h"
 #include "stats/core/distributions.h"
+#include "stats/core/msg_box.h"
 #include "stats/core/numeric_rules.h"
 #include "stats/core/page.h"
-#include "stats/core/proc_run.h"
 #include "stats/core/ui_hooks.h"
 
 namespace kv::stats {
@@ -46,7 +46,7 @@ TDesign Adjust(int nSides, double nBeta, int nDesign, double nMargin) {
   return d;
 }
 
-double Za(double nAlpha, int nSides) { return PER_NORM(1.0 - DIV0(nAlpha, nSides)); }
+double Za(double nAlpha, int nSides) { return PER_NORM(1.0 - XDIV(nAlpha, nSides)); }
 double Zb(double nBeta) { return PER_NORM(1.0 - nBeta); }
 
 void ZeroEffectAlert() {
@@ -71,7 +71,7 @@ bool MEAN_CALC(int nSides, double nAlpha, double nBeta, double nDiff, double nSD
     return false;
   }
   const double z = Za(nAlpha, d.nSides) + Zb(d.nBeta);
-  const double n = RoundUpSize(DIV0(z * z * nSD * nSD * DIV0(nRatio + 1.0, nRatio) / D, 1.0 - nDrop));
+  const double n = RoundUpSize(XDIV(z * z * nSD * nSD * XDIV(nRatio + 1.0, nRatio) / D, 1.0 - nDrop));
   SAMPLE_REPORT("Sample Mean Two", d.nSides, nAlpha, d.nBeta, nDiff, nSD, nDrop, nDesign, d.nMargin, n, nRatio);
   return true;
 }
@@ -85,7 +85,7 @@ bool MEAN_PAIR(int nSides, double nAlpha, double nBeta, double nDiff, double nSD
     return false;
   }
   const double z = Za(nAlpha, d.nSides) + Zb(d.nBeta);
-  const double n = RoundUpSize(DIV0(z * z * nSD * nSD / D, 1.0 - nDrop));
+  const double n = RoundUpSize(XDIV(z * z * nSD * nSD / D, 1.0 - nDrop));
   SAMPLE_REPORT("Sample Mean Pair", d.nSides, nAlpha, d.nBeta, nDiff, nSD, nDrop, nDesign, d.nMargin, n, 1.0);
   return true;
 }
@@ -101,9 +101,9 @@ bool PERCENT_CALC(int nSides, double nAlpha, double nBeta, double nPct1, double 
     ZeroEffectAlert();
     return false;
   }
-  const double a = Za(nAlpha, d.nSides) * kv::xbase::KvSqrt(pbar * qbar * (1.0 + DIV0(1.0, nRatio)));
-  const double b = Zb(d.nBeta) * kv::xbase::KvSqrt(p1 * q1 + DIV0(p2 * q2, nRatio));
-  const double n = RoundUpSize(DIV0((a + b) * (a + b) / D, 1.0 - nDrop));
+  const double a = Za(nAlpha, d.nSides) * kv::xbase::KvSqrt(pbar * qbar * (1.0 + XDIV(1.0, nRatio)));
+  const double b = Zb(d.nBeta) * kv::xbase::KvSqrt(p1 * q1 + XDIV(p2 * q2, nRatio));
+  const double n = RoundUpSize(XDIV((a + b) * (a + b) / D, 1.0 - nDrop));
   SAMPLE_REPORT("Sample Percent", d.nSides, nAlpha, d.nBeta, nPct1, nPct2, nDrop, nDesign, d.nMargin, n, nRatio);
   return true;
 }
@@ -114,19 +114,19 @@ std::optional<double> CORR_CALC(int nSides, double nAlpha, double nBeta, double 
              SETLANG("통계분석 오류", "Statistical Error"));
     return std::nullopt;
   }
-  const double fisherZ = 0.5 * kv::xbase::KvLog(DIV0(1.0 + nR, 1.0 - nR));
-  const double ratio = DIV0(Za(nAlpha, nSides) + Zb(nBeta), fisherZ);
+  const double fisherZ = 0.5 * kv::xbase::KvLog(XDIV(1.0 + nR, 1.0 - nR));
+  const double ratio = XDIV(Za(nAlpha, nSides) + Zb(nBeta), fisherZ);
   const double n = ratio * ratio + 3.0;
-  return RoundUpSize(DIV0(n, 1.0 - nDrop));
+  return RoundUpSize(XDIV(n, 1.0 - nDrop));
 }
 
 double LOGRANK_CALC(int nSides, double nAlpha, double nBeta, double nS1, double nS2, double nRatio, double nDrop) {
-  const double theta = DIV0(kv::xbase::KvLog(nS2), kv::xbase::KvLog(nS1));
-  const double g = DIV0(1.0 + nRatio * theta, 1.0 - theta);
-  const double f = DIV0(g * g, nRatio);
+  const double theta = XDIV(kv::xbase::KvLog(nS2), kv::xbase::KvLog(nS1));
+  const double g = XDIV(1.0 + nRatio * theta, 1.0 - theta);
+  const double f = XDIV(g * g, nRatio);
   const double d = (1.0 - nS1) + nRatio * (1.0 - nS2);
   const double z = Za(nAlpha, nSides) + Zb(nBeta);
-  return RoundUpSize(DIV0(DIV0(z * z * f, d), 1.0 - nDrop));
+  return RoundUpSize(XDIV(XDIV(z * z * f, d), 1.0 - nDrop));
 }
 
 std::optional<double> DX_CALC(int nSides, double nAlpha, double nBeta, double nP0, double nP1, double nPrevalence,
@@ -164,7 +164,7 @@ TLogRankTexts LogRankTexts(double n, double nRatio) {
 }
 
 TDxTexts DxTexts(double n, double nPrevalence) {
-  return {kv::xbase::STR(kv::xbase::Value::Num(nPrevalence, 6)), Whole(n), Whole(RoundUpSize(DIV0(n, nPrevalence)))};
+  return {kv::xbase::STR(kv::xbase::Value::Num(nPrevalence, 6)), Whole(n), Whole(RoundUpSize(XDIV(n, nPrevalence)))};
 }
 
 void SAMPLE_REPORT(const std::string& cKey, int nSides, double nAlpha, double nBeta, double nDiff, double nSD,

@@ -8,7 +8,9 @@
 #include "common/globals.h"
 #include "common/lang.h"
 #include "stats/core/data_pass.h"
+#include "stats/core/msg_box.h"
 #include "stats/core/proc_run.h"
+#include "stats/core/run_status.h"
 
 namespace kv::stats {
 

@@ -8,6 +8,8 @@
 #include "platform/xbase/strings.h"
 #include "common/globals.h"
 #include "common/lang.h"
+#include "stats/core/data_pass.h"
+#include "stats/core/msg_box.h"
 #include "stats/core/proc_run.h"
 #include "stats/core/select_checks.h"
 

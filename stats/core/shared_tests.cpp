@@ -21,8 +21,8 @@
 #include "stats/core/companion.h"
 #include "stats/core/critical_values.h"
 #include "stats/core/distributions.h"
+#include "stats/core/msg_box.h"
 #include "stats/core/numeric_rules.h"
-#include "stats/core/proc_run.h"
 #include "stats/core/report_reader.h"
 
 namespace kv::stats {

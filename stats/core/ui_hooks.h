@@ -2,7 +2,7 @@
 // layer's VIEWSTAT, reached through SHOWPAGEFILE), the active data grid and the wait dialog with its
 // meter. The wiring (shell/wiring.h) sets them at start-up; without them a page is not shown, no grid is
 // told and no meter shows. Alerts have their own one seam,
-// the message box of proc_run.h (SetMsgBox).
+// the message box of msg_box.h (SetMsgBox).
 #pragma once
 
 #include <functional>

@@ -9,9 +9,11 @@
 #include "common/lang.h"
 #include "stats/core/chart_seam.h"
 #include "stats/core/data_pass.h"
+#include "stats/core/msg_box.h"
 #include "stats/core/page.h"
 #include "stats/core/report_lines.h"
 #include "stats/core/proc_run.h"
+#include "stats/core/run_status.h"
 #include "stats/core/select_keywords.h"
 #include "stats/core/sort_values.h"
 

@@ -13,6 +13,7 @@
 #include "common/globals.h"
 #include "stats/core/chart_seam.h"
 #include "stats/core/data_pass.h"
+#include "stats/core/msg_box.h"
 #include "stats/core/numeric_rules.h"
 #include "stats/core/proc_run.h"
 #include "stats/core/run_status.h"

@@ -7,6 +7,7 @@
 #include "common/lang.h"
 #include "stats/core/chart_seam.h"
 #include "stats/core/data_pass.h"
+#include "stats/core/msg_box.h"
 #include "stats/core/page.h"
 #include "stats/core/proc_run.h"
 #include "stats/core/select_checks.h"

@@ -5,7 +5,6 @@
 #include "stats/core/critical_values.h"
 #include "stats/core/numeric_rules.h"
 #include "stats/core/page.h"
-#include "stats/core/proc_run.h"
 #include "stats/descriptive/desc_units.h"
 #include "stats/descriptive/descriptive.h"
 

@@ -8,7 +8,6 @@
 #include "common/globals.h"
 #include "common/lang.h"
 #include "stats/core/page.h"
-#include "stats/core/proc_run.h"
 #include "stats/descriptive/desc_units.h"
 #include "stats/descriptive/descriptive.h"
 

@@ -7,8 +7,10 @@
 #include "platform/sys/restrict_alarm.h"
 #include "stats/core/chart_seam.h"
 #include "stats/core/data_pass.h"
+#include "stats/core/msg_box.h"
 #include "stats/core/page.h"
 #include "stats/core/proc_run.h"
+#include "stats/core/run_status.h"
 #include "stats/descriptive/desc_units.h"
 #include "stats/descriptive/descriptive.h"
 

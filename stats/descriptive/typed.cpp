@@ -18,9 +18,10 @@
 #include "stats/core/chart_seam.h"
 #include "stats/core/critical_values.h"
 #include "stats/core/crosstab.h"
+#include "stats/core/data_pass.h"
 #include "stats/core/kappa.h"
+#include "stats/core/msg_box.h"
 #include "stats/core/numeric_rules.h"
-#include "stats/core/proc_run.h"
 #include "stats/core/select_keywords.h"
 
 namespace kv::stats::descriptive {

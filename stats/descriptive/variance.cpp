@@ -16,6 +16,7 @@
 #include "stats/core/critical_values.h"
 #include "stats/core/data_pass.h"
 #include "stats/core/distributions.h"
+#include "stats/core/msg_box.h"
 #include "stats/core/numeric_rules.h"
 #include "stats/core/proc_run.h"
 

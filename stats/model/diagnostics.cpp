@@ -15,6 +15,8 @@
 #include "stats/core/chart_seam.h"
 #include "stats/core/critical_values.h"
 #include "stats/core/data_pass.h"
+#include "stats/core/msg_box.h"
+#include "stats/core/numeric_rules.h"
 #include "stats/core/proc_run.h"
 #include "stats/core/select_keywords.h"
 #include "stats/core/shared_tests.h"

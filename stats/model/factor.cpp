@@ -13,8 +13,10 @@
 #include "stats/core/companion.h"
 #include "stats/core/data_pass.h"
 #include "stats/core/matrix.h"
+#include "stats/core/msg_box.h"
 #include "stats/core/proc_run.h"
 #include "stats/core/report_reader.h"
+#include "stats/core/run_status.h"
 #include "stats/core/select_keywords.h"
 #include "stats/model/model.h"
 

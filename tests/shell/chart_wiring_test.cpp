@@ -28,10 +28,10 @@
 #include "results/result_window.h"
 #include "source/classes/activex.h"
 #include "stats/core/chart_seam.h"
+#include "stats/core/msg_box.h"
 #include "stats/core/ui_hooks.h"
 #include "shell/chart_wiring.h"
 #include "shell/frame.h"
-#include "stats/core/proc_run.h"
 #include "tests/user_script.h"
 
 namespace kv::shell {

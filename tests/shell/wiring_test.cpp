@@ -42,6 +42,7 @@
 #include "source/classes/window.h"
 #include "source/classes/stock/meter.h"
 #include "source/classes/stock/mdi.h"
+#include "stats/core/msg_box.h"
 #include "stats/core/ui_hooks.h"
 #include "stats/core/matrix.h"
 

@@ -6,6 +6,7 @@
 
 #include "platform/sys/cp949.h"
 #include "tests/stats/clinical/clinical_fixture.h"
+#include "stats/core/run_status.h"
 
 namespace kv::stats::clinical::testing {
 namespace {

@@ -5,6 +5,7 @@
 
 #include "platform/xbase/order_list.h"
 #include "shell/headless/dispatcher.h"
+#include "stats/core/msg_box.h"
 #include "stats/core/select_keywords.h"
 #include "tests/stats/compare/compare_fixture.h"
 

@@ -24,8 +24,8 @@
 #include "common/globals.h"
 #include "common/lang.h"
 #include "shell/headless/headless_wiring.h"
+#include "stats/core/msg_box.h"
 #include "stats/core/page.h"
-#include "stats/core/proc_run.h"
 #include "stats/core/select_keywords.h"
 
 namespace kv::stats::testing {

@@ -3,8 +3,13 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "platform/ole/xl_server.h"
+#include "platform/xbase/error.h"
 #include "platform/xbase/order_list.h"
+#include "stats/core/data_pass.h"
+#include "stats/core/matrix.h"
+#include "stats/core/msg_box.h"
+#include "stats/core/numeric_rules.h"
+#include "stats/core/proc_run.h"
 #include "stats/core/run_status.h"
 #include "tests/stats/core/run_fixture.h"
 
@@ -106,23 +111,26 @@ TEST_F(ProcRunTest, PageIsHandedOverThenErased) {
   EXPECT_FALSE(fs::exists(dir_ / kPageFileName));
 }
 
-TEST_F(ProcRunTest, WholeSampleAlertsAndNoChartServer) {
+TEST_F(ProcRunTest, WholeSampleAlerts) {
   ALERTSTAT(43);
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_EQ(boxes_[0].kind, TMsgKind::Alert);
   EXPECT_EQ(boxes_[0].text, "Sample number is too large!");
   EXPECT_EQ(boxes_[0].title, "Statistical Error");
-  // With the spreadsheet server switched off, ISEXCEL answers nothing after its stop box.
-  kv::ole::xl::RegisterSpreadsheetServer(false);
-  EXPECT_FALSE(ISEXCEL());
-  ASSERT_EQ(boxes_.size(), 2u);
-  EXPECT_EQ(boxes_[1].kind, TMsgKind::Stop);
-  EXPECT_EQ(boxes_[1].text, kv::shell::SETLANG("EXCEL 설치가 올바르지 않습니다.", "EXCEL was not properly installed."));
-  kv::ole::xl::RegisterSpreadsheetServer(true);
-  EXPECT_TRUE(ISEXCEL());
-  kv::ole::xl::EndSpreadsheetServers();
+}
+
+// The arithmetic rules decide their own answer: an error handler installed around a formula (one that
+// answers a division by zero with 99, as a protected block may) changes no figure.
+TEST(NumericRules, DivisionByZeroIsZeroWhateverHandlerIsInstalled) {
+  kv::xbase::ScopedErrorHandler other([](const kv::xbase::KvError&) { return kv::xbase::Value::Int(99); });
   EXPECT_EQ(XDIV(1, 0), 0.0);
+  EXPECT_EQ(XDIV(-3, 0), 0.0);
+  EXPECT_EQ(XDIV(3, -0.0), 0.0);
+  EXPECT_EQ(XDIV(3, 4), 0.75);
   EXPECT_EQ(XSQRT(-1e-18), 0.0);
+  EXPECT_EQ(XSQRT(0.25), 0.5);
+  // A formula of the kit on them: the mean of an empty column.
+  EXPECT_EQ(ASUMMEAN(TMatrix{{}}).second, TVector{0.0});
 }
 
 TEST_F(ProcRunTest, EachStatusShowsItsOneBox) {

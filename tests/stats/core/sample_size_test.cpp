@@ -10,8 +10,8 @@
 
 #include "platform/sys/cp949.h"
 #include "common/globals.h"
+#include "stats/core/msg_box.h"
 #include "stats/core/page.h"
-#include "stats/core/proc_run.h"
 #include "stats/core/sample_size.h"
 #include "stats/core/ui_hooks.h"
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/xbase/order_list.h"
+#include "stats/core/msg_box.h"
 #include "stats/descriptive/desc_units.h"
 #include "tests/stats/descriptive/desc_tables.h"
 

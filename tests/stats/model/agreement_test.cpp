@@ -7,6 +7,7 @@
 #include "common/globals.h"
 #include "shell/headless/dispatcher.h"
 #include "tests/stats/model/model_fixture.h"
+#include "stats/core/msg_box.h"
 
 namespace kv::stats::model::testing {
 namespace {

@@ -29,7 +29,6 @@
 #include "shell/headless/headless_wiring.h"
 #include "source/classes/activex.h"
 #include "source/classes/window.h"
-#include "stats/core/proc_run.h"
 #include "tests/tools/kvrun/kvrun.h"
 
 namespace {

@@ -42,8 +42,9 @@
 #include "platform/xbase/strings.h"
 #include "shell/headless/dispatcher.h"
 #include "shell/headless/headless_wiring.h"
+#include "stats/core/data_pass.h"
+#include "stats/core/msg_box.h"
 #include "stats/core/page.h"
-#include "stats/core/proc_run.h"
 #include "stats/core/select_checks.h"
 #include "stats/core/select_keywords.h"
 
