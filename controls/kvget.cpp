@@ -302,7 +302,7 @@ bool TGet::Cut(bool lCopy) {
   // The window text goes back through the value block, converted to the value's type.
   xbase::Value old = oGet.VarGet();
   std::string t = cText();
-  xbase::Value v = old.IsNum() ? xbase::Value::NumShaped(xbase::VAL(t).Num(), old.IntWidth(), old.Dec())
+  xbase::Value v = old.IsNum() ? xbase::VAL(t).Reshaped(old.IntWidth(), old.Dec())
             : old.IsDate() ? xbase::CTOD(t)
                            : xbase::Value::Char(t);
   if (bSetGet) bSetGet(&v);

@@ -64,9 +64,10 @@ std::optional<Value> CellValue(const x::FieldInfo& f, const std::string& cell) {
   switch (f.type) {
     case 'N': {
       if (x::ALLTRIM(cell).empty()) return Value::Nil();  // an empty cell: no value, never 0
-      const double d = x::VAL(cell).Num();
-      if (TextDecimals(cell) > f.dec || x::NumberFieldText(d, f.len, f.dec).empty()) return std::nullopt;
-      return Value::FieldNum(d, f.len, f.dec);
+      // The cell's digits as they stand (VAL keeps those a double cannot hold).
+      const Value n = x::VAL(cell);
+      if (TextDecimals(cell) > f.dec || x::NumberFieldText(n, f.len, f.dec).empty()) return std::nullopt;
+      return n.FieldShaped(f.len, f.dec);
     }
     case 'D': {
       if (x::ALLTRIM(cell).empty()) return x::CTOD("");

@@ -200,7 +200,7 @@ bool TYPEDREFUSED(const x::TWorkArea& wa, int nField, const TCBrowse& b, const V
   }
   if (v.IsNum()) {
     const x::FieldInfo f = wa.FieldInfoAt(nField);
-    if ((f.type == 'N' || f.type == 'F') && x::NumberFieldText(v.Num(), f.len, f.dec).empty()) {
+    if ((f.type == 'N' || f.type == 'F') && x::NumberFieldText(v, f.len, f.dec).empty()) {
       TYPEDREFUSAL(f.name, false);
       return true;
     }
@@ -210,7 +210,9 @@ bool TYPEDREFUSED(const x::TWorkArea& wa, int nField, const TCBrowse& b, const V
 
 Value WIDEEDITNUMBER(const Value& v, int nDec) {
   if (!v.IsNum()) return v;
-  return Value::NumShaped(v.Num(), std::max(v.IntWidth(), 18 - nDec), nDec);
+  // At least one place more than the field has, however many decimals it keeps (an N(20,18) field has one
+  // place for whole digits: 12.5 typed there must be refused, never taken as 1.5).
+  return v.Reshaped(std::max(v.IntWidth() + 1, 18 - nDec), nDec);
 }
 
 bool EditRefused(TDBFOpen& o) {

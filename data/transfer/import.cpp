@@ -732,7 +732,7 @@ void LayOutRecord(const std::vector<std::string>& cells, const std::vector<TFiel
     uint8_t* at = rec + f.offset;
     if (f.type == 'N') {
       if (PutNumberDigits(c, at, f.len, f.dec)) continue;
-      const std::string text = xb::NumberFieldText(xb::VAL(c).Num(), f.len, f.dec);
+      const std::string text = xb::NumberFieldText(xb::VAL(c), f.len, f.dec);
       if (text.empty()) throw xb::KvError(xb::EG_DATAWIDTH, 0, "Data width error: " + f.name, "IMPORT");
       std::memcpy(at, text.data(), static_cast<size_t>(f.len));
     } else if (f.type == 'D') {

@@ -231,6 +231,20 @@ double ParseNumberField(const uint8_t* p, size_t len) {
   return d;
 }
 
+Value WideNumberField(const uint8_t* p, size_t len, int dec) {
+  const double d = ParseNumberField(p, len, dec);
+  const Value plain = Value::FieldNum(d, static_cast<int>(len), dec);
+  size_t digits = 0;
+  for (size_t i = 0; i < len; ++i) {
+    if (p[i] >= '0' && p[i] <= '9') ++digits;
+    else if (p[i] != ' ' && p[i] != '-' && p[i] != '.') return plain;  // a sign or an exponent: as read
+  }
+  if (digits <= 15) return plain;
+  const Value n = VAL(std::string_view(reinterpret_cast<const char*>(p), len));
+  if (n.Numeral().empty() || n.Num() != d) return plain;
+  return n.FieldShaped(static_cast<int>(len), dec);
+}
+
 bool IsBlankNumberField(const uint8_t* p, size_t len) {
   for (size_t i = 0; i < len; ++i)
     if (p[i] != ' ' && p[i] != '*') return false;
@@ -244,6 +258,13 @@ bool StoredAlike(const TFieldDesc& a, const TFieldDesc& b) {
 std::string NumberFieldText(double d, int len, int dec) {
   if (!std::isfinite(d)) return {};
   std::string s = FormatNum(d, len, dec);
+  if (s.size() != static_cast<size_t>(len) || s.find('*') != std::string::npos) return {};
+  return s;
+}
+
+std::string NumberFieldText(const Value& v, int len, int dec) {
+  if (v.Numeral().empty()) return NumberFieldText(v.Num(), len, dec);
+  std::string s = FormatNum(v, len, dec);
   if (s.size() != static_cast<size_t>(len) || s.find('*') != std::string::npos) return {};
   return s;
 }
@@ -281,6 +302,7 @@ Value DecodeStoredField(const TDbfHeader& h, const TFieldDesc& f, const uint8_t*
     case 'C':
       return Value::Char(reinterpret_cast<const char*>(p), f.len);
     case 'N': case 'F':
+      if (f.len > 15) return WideNumberField(p, f.len, f.dec);
       return Value::FieldNum(ParseNumberField(p, f.len, f.dec), static_cast<int>(f.len), f.dec);
     case 'D': {
       int y = 0, m = 0, d = 0;
@@ -346,7 +368,7 @@ void EncodeField(const TDbfHeader& h, const TFieldDesc& f, uint8_t* rec, const V
     }
     case 'N': case 'F': {
       if (!v.IsNum()) TypeError(f, file);
-      std::string s = NumberFieldText(v.Num(), static_cast<int>(f.len), f.dec);
+      std::string s = NumberFieldText(v, static_cast<int>(f.len), f.dec);
       if (s.empty()) WidthError(f, file);
       std::memcpy(p, s.data(), f.len);
       break;

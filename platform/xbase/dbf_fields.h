@@ -30,6 +30,10 @@ double ParseNumberField(const uint8_t* p, size_t len);
 // The same for a field of `dec` decimals, whose usual layout (the point `dec` digits from the end) is
 // read in one step; any other text reads as above.
 double ParseNumberField(const uint8_t* p, size_t len, int dec);
+// The value of N field text of a field wider than 15 characters, whose digits may be more than a double
+// holds: such text of plain digits keeps them (Value::Numeral), so that it shows and is written back as
+// stored.
+Value WideNumberField(const uint8_t* p, size_t len, int dec);
 // Whether N field text holds no number at all: blanks only, or the asterisks other writers store for a
 // missing value (and classic ones for a value too wide). Such a field reads as 0 but is a missing value:
 // every copy, export and print keeps it blank.
@@ -46,8 +50,10 @@ Value DecodeStoredField(const TDbfHeader& h, const TFieldDesc& f, const uint8_t*
 inline Value DecodeField(const TDbfHeader& h, const TFieldDesc& f, const uint8_t* rec, TMemoFile* memo,
                          const std::string& file) {
   if (f.nullBit < 0) {
-    if (f.type == 'N' || f.type == 'F')
+    if (f.type == 'N' || f.type == 'F') {
+      if (f.len > 15) return WideNumberField(rec + f.offset, f.len, f.dec);
       return Value::FieldNum(ParseNumberField(rec + f.offset, f.len, f.dec), static_cast<int>(f.len), f.dec);
+    }
     if (f.type == 'C') return Value::Char(reinterpret_cast<const char*>(rec + f.offset), f.len);
   }
   return DecodeStoredField(h, f, rec, memo, file);
@@ -60,6 +66,9 @@ void EncodeField(const TDbfHeader& h, const TFieldDesc& f, uint8_t* rec, const V
 uint32_t MemoBlockOf(const TDbfHeader& h, const TFieldDesc& f, const uint8_t* rec);
 // The field as expressions type it: F, I, B, Y as N; T as D; V, Q as C; G, P as M.
 FieldInfo ExprFieldInfo(const TFieldDesc& f);
-// A number as the table stores it in an N(len, dec) field; "" when it does not fit.
+// A number as the table stores it in an N(len, dec) field; "" when it does not fit. The text is the
+// number's shortest round-trip form padded to the decimals when it has no more (see FormatNum), and a
+// number that keeps the digits it was read from (Value::Numeral) is stored with those digits.
 std::string NumberFieldText(double d, int len, int dec);
+std::string NumberFieldText(const Value& v, int len, int dec);
 }  // namespace kv::xbase

@@ -133,7 +133,7 @@ uint32_t TablePairId(const std::string& path) {
 std::string FieldValueText(const Value& v, const TFieldSpec& from) {
   if (v.IsNil()) return {};
   if (v.IsText()) return TRIM(v.Str());
-  if (v.IsNum()) return ALLTRIM(NumberFieldText(v.Num(), std::max(from.len, 1), from.dec));
+  if (v.IsNum()) return ALLTRIM(NumberFieldText(v, std::max(from.len, 1), from.dec));
   if (v.IsDate()) return IsEmptyValue(v) ? std::string() : DTOC(v);
   if (v.IsLogical()) return v.Bool() ? "T" : "F";
   return {};

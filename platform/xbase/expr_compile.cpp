@@ -12,6 +12,7 @@
 #include "platform/xbase/dbf_fields.h"
 #include "platform/xbase/expr.h"
 #include "platform/xbase/expr_internal.h"
+#include "platform/xbase/number_format.h"
 #include "platform/xbase/settings.h"
 #include "platform/xbase/strings.h"
 
@@ -151,11 +152,12 @@ class Lexer {
 
 Value NumberLiteral(const std::string& text) {
   std::size_t point = text.find('.');
-  double d = std::strtod(text.c_str(), nullptr);
-  if (point == std::string::npos) return Value::Num(d, 0);
+  // VAL reads the digits whatever the locale, and keeps them when a double cannot hold them all.
+  const Value n = VAL(text);
+  if (point == std::string::npos) return n.Reshaped(DefaultIntWidth(n.Num()), 0);
   int dec = static_cast<int>(text.size() - point - 1);
   int intDigits = static_cast<int>(point);
-  return Value::NumShaped(d, intDigits < 1 ? 1 : intDigits, dec);
+  return n.Reshaped(intDigits < 1 ? 1 : intDigits, dec);
 }
 
 // --- parser -------------------------------------------------------------------------------------------
@@ -299,7 +301,13 @@ class Parser {
         Value v = c->value;
         double d = -v.Num();
         if (d == 0.0) d = 0.0;
-        return std::make_unique<ConstNode>(Value::NumShaped(d, v.IntWidth() + (v.Dec() > 0 ? 1 : 0), v.Dec()), pos);
+        const int width = v.IntWidth() + (v.Dec() > 0 ? 1 : 0);
+        // Digits a double does not hold stay with the literal, the sign put before them.
+        const std::string& numeral = v.Numeral();
+        if (!numeral.empty())
+          return std::make_unique<ConstNode>(
+              Value::NumWithNumeral(d, width, v.Dec(), numeral[0] == '-' ? numeral.substr(1) : "-" + numeral), pos);
+        return std::make_unique<ConstNode>(Value::NumShaped(d, width, v.Dec()), pos);
       }
       return std::make_unique<UnaryNode>(op, std::move(a), t, pos);
     }

@@ -239,6 +239,9 @@ Value ApplyUnary(UnOp op, const Value& a) {
   if (op == UnOp::Plus) return a;
   double r = -a.Num();
   if (r == 0.0) r = 0.0;
+  const std::string& numeral = a.Numeral();
+  if (!numeral.empty())  // a literal of more digits than a double holds keeps them with its sign
+    return Value::NumWithNumeral(r, DefaultIntWidth(r), a.Dec(), numeral[0] == '-' ? numeral.substr(1) : "-" + numeral);
   return Value::Num(r, a.Dec());
 }
 

@@ -51,7 +51,8 @@ void NtxNumberText(char* s, size_t n) {
 }
 
 std::string NtxNumber(double d, int size, int dec) {
-  std::string s = STR(Value::Num(d, dec), size, dec);
+  // The double's own expansion, as the keys have always been made: an index written before keeps them.
+  std::string s = ExpansionText(d, size < 1 ? 10 : size, dec < 0 ? 0 : dec);
   if (s.size() != static_cast<size_t>(size) || s.find('*') != std::string::npos) return std::string(size, '*');
   NtxNumberText(s.data(), s.size());
   return s;

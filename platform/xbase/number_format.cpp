@@ -54,14 +54,31 @@ bool IncrementLast(char* b, char* e) {
 }
 
 // |d| rounded to `dec` decimals, as fixed text in out (at least kFixedRoom bytes); answers its length.
-// Two views decide:
+// A number whose shortest round-trip text fits the decimals is that text; otherwise two views decide:
 //   - the value's decimal text of 15 significant digits (what the number "is" to a user): when it lies
 //     exactly half-way at `dec` decimals, the result rounds away from zero (2.675 -> 2.68, although the
 //     double nearest 2.675 lies below it);
 //   - otherwise the correctly rounded expansion of the double itself, so digits beyond the 15th are the
 //     double's own (99999 * 12345678.125 prints 1234555466821.875), and an exact binary tie also goes
 //     away from zero.
-size_t AbsFixedChars(double a, int dec, char* out) {
+size_t AbsFixedChars(double a, int dec, char* out, bool shortest = true) {
+  // A number whose shortest text that reads back as the same double has no more decimals than asked is
+  // that text padded with zeros: the digits past it are the binary fraction's, not the number's (99.9 at
+  // 14 decimals is 99.90000000000000, never 99.90000000000001). From 2^53 on every double is whole, and
+  // its expansion is its own.
+  if (shortest && a < 0x1p53) {
+    char* e = std::to_chars(out, out + kFixedRoom, a, std::chars_format::fixed).ptr;
+    char* point = std::find(out, e, '.');
+    const int have = point == e ? 0 : static_cast<int>(e - point - 1);
+    if (have <= dec) {
+      if (dec > 0) {
+        if (point == e) *e++ = '.';
+        std::memset(e, '0', static_cast<size_t>(dec - have));
+        e += dec - have;
+      }
+      return static_cast<size_t>(e - out);
+    }
+  }
   char sci[32];
   auto sr = std::to_chars(sci, sci + sizeof sci, a, std::chars_format::scientific, 14);  // d.ddd..de+XX
   char digits[15];
@@ -116,12 +133,12 @@ size_t AbsFixedChars(double a, int dec, char* out) {
 
 // d rounded to `dec` decimals as fixed text with its sign (none when it rounds to zero), in out;
 // answers the length.
-size_t FixedChars(double d, int dec, char* out) {
+size_t FixedChars(double d, int dec, char* out, bool shortest = true) {
   if (dec < 0) dec = 0;
   if (!std::isfinite(d)) d = 0.0;
   char* p = out;
   if (std::signbit(d)) *p++ = '-';
-  size_t n = AbsFixedChars(std::fabs(d), dec, p);
+  size_t n = AbsFixedChars(std::fabs(d), dec, p, shortest);
   bool zero = true;
   for (size_t i = 0; i < n && zero; ++i) zero = p[i] == '0' || p[i] == '.';
   if (zero && p != out) {
@@ -137,6 +154,38 @@ bool RoundsToZero(double d, int dec) {
   for (size_t i = 0; i < n; ++i)
     if (buf[i] != '0' && buf[i] != '.') return false;
   return true;
+}
+
+// A numeral (Value::Numeral: an optional "-", digits, an optional "." and decimals) rounded half away from
+// zero to `dec` decimals on its written digits, as fixed text with its sign (none when it rounds to zero).
+std::string NumeralFixed(std::string_view numeral, int dec) {
+  const bool neg = !numeral.empty() && numeral[0] == '-';
+  if (neg) numeral.remove_prefix(1);
+  const size_t point = numeral.find('.');
+  std::string whole(numeral.substr(0, point));
+  std::string frac(point == std::string_view::npos ? std::string_view() : numeral.substr(point + 1));
+  if (whole.empty()) whole = "0";
+  bool up = false;
+  if (static_cast<int>(frac.size()) > dec) {
+    up = frac[static_cast<size_t>(dec)] >= '5';
+    frac.resize(static_cast<size_t>(dec));
+  } else {
+    frac.append(static_cast<size_t>(dec) - frac.size(), '0');
+  }
+  std::string digits = whole + frac;
+  if (up && IncrementLast(digits.data(), digits.data() + digits.size())) digits.insert(digits.begin(), '1');
+  const bool zero = digits.find_first_not_of('0') == std::string::npos;
+  std::string out = neg && !zero ? "-" : "";
+  out.append(digits, 0, digits.size() - static_cast<size_t>(dec));
+  if (dec > 0) out += "." + digits.substr(digits.size() - static_cast<size_t>(dec));
+  return out;
+}
+
+void CheckStrShape(int len, int dec) {
+  if (len > kMaxStrLen || dec > kMaxNumDec) {
+    KvError e(EG_ARG, 1099, "Argument error: width or decimals out of range", "STR");
+    ThrowError(std::move(e));
+  }
 }
 
 const Value& RequireNum(const Value& n, const char* op) {
@@ -168,10 +217,7 @@ double NumRound(double d, int dec) {
 
 std::string FormatNum(double d, int len, int dec) {
   if (len < 1) len = 1;
-  if (len > kMaxStrLen || dec > kMaxNumDec) {
-    KvError e(EG_ARG, 1099, "Argument error: width or decimals out of range", "STR");
-    ThrowError(std::move(e));
-  }
+  CheckStrShape(len, dec);
   if (dec < 0) dec = 0;
   if (!std::isfinite(d)) return std::string(len, '*');
   char buf[kFixedRoom + 2];
@@ -180,6 +226,28 @@ std::string FormatNum(double d, int len, int dec) {
   std::string s(static_cast<size_t>(len) - n, ' ');
   s.append(buf, n);
   return s;
+}
+
+std::string ExpansionText(double d, int len, int dec) {
+  if (len < 1) len = 1;
+  CheckStrShape(len, dec);
+  if (dec < 0) dec = 0;
+  if (!std::isfinite(d)) return std::string(static_cast<size_t>(len), '*');
+  char buf[kFixedRoom + 2];
+  const size_t n = FixedChars(d, dec, buf, false);
+  if (static_cast<int>(n) > len) return std::string(static_cast<size_t>(len), '*');
+  return std::string(static_cast<size_t>(len) - n, ' ') + std::string(buf, n);
+}
+
+std::string FormatNum(const Value& n, int len, int dec) {
+  const std::string& numeral = n.Numeral();
+  if (numeral.empty()) return FormatNum(n.Num(), len, dec);
+  if (len < 1) len = 1;
+  CheckStrShape(len, dec);
+  if (dec < 0) dec = 0;
+  std::string s = NumeralFixed(numeral, dec);
+  if (s.size() > static_cast<size_t>(len)) return std::string(static_cast<size_t>(len), '*');
+  return std::string(static_cast<size_t>(len) - s.size(), ' ') + s;
 }
 
 void AppendNumText(std::string& out, double d, int len, int dec) {
@@ -201,20 +269,20 @@ void AppendNumText(std::string& out, double d, int len, int dec) {
 std::string STR(const Value& n) {
   RequireNum(n, "STR");
   NumShape sh = n.Shape();
-  return FormatNum(n.Num(), sh.Len(), sh.dec);
+  return FormatNum(n, sh.Len(), sh.dec);
 }
 
 std::string STR(const Value& n, int len) {
   RequireNum(n, "STR");
   if (len < 1) len = 10;
-  return FormatNum(n.Num(), len, 0);
+  return FormatNum(n, len, 0);
 }
 
 std::string STR(const Value& n, int len, int dec) {
   RequireNum(n, "STR");
   if (len < 1) len = 10;
   if (dec < 0) dec = 0;
-  return FormatNum(n.Num(), len, dec);
+  return FormatNum(n, len, dec);
 }
 
 namespace {
@@ -267,6 +335,13 @@ Value VAL(std::string_view text) {
   int parsedWidth = static_cast<int>(intDigits) + (neg ? 1 : 0);
   int width = static_cast<int>(len) - (point && dec > 0 ? dec + 1 : 0);
   if (width < parsedWidth) width = parsedWidth;
+  // More significant digits than a double holds: the text goes with the number.
+  const size_t lead = num.find_first_not_of("0.");
+  const size_t significant = lead == std::string::npos ? 0 : num.size() - lead - (num.find('.', lead) != std::string::npos ? 1 : 0);
+  if (significant > 15 && d != 0.0) {
+    const size_t firstDigit = std::min(num.find_first_not_of('0'), num.find('.') == std::string::npos ? num.size() - 1 : num.find('.') - 1);
+    return Value::NumWithNumeral(d, width, dec, (neg ? "-" : "") + num.substr(firstDigit));
+  }
   return Value::NumShaped(d, width, dec);
 }
 
@@ -339,8 +414,14 @@ std::string TransformNumber(const Value& v, const Picture& p) {
         (afterPoint ? decPlaces : intPlaces)++;
       }
     }
-    std::string digits = FormatNum(std::fabs(d), intPlaces + (decPlaces > 0 ? decPlaces + 1 : 0), decPlaces);
-    bool negative = d < 0 && !RoundsToZero(d, decPlaces);
+    const int places = intPlaces + (decPlaces > 0 ? decPlaces + 1 : 0);
+    const std::string& numeral = v.Numeral();
+    std::string digits = numeral.empty() ? FormatNum(std::fabs(d), places, decPlaces)
+                                         : FormatNum(Value::NumWithNumeral(std::fabs(d), places, decPlaces,
+                                                                           numeral[0] == '-' ? numeral.substr(1) : numeral),
+                                                     places, decPlaces);
+    bool negative = d < 0 && (numeral.empty() ? !RoundsToZero(d, decPlaces)
+                                              : digits.find_first_of("123456789*") != std::string::npos);
     bool overflow = digits.find('*') != std::string::npos;
     // Merge the digits into the template.
     size_t k = 0;

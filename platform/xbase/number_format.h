@@ -2,9 +2,13 @@
 // depends on these, so they follow the classic xBase rules exactly:
 //   - STR(n) prints the value's own shape (a field's width and decimals; a computed value 10 integer
 //     places plus its decimals); STR(n, w) rounds to 0 decimals; STR(n, w, d) to d decimals;
-//   - the text is the double's correctly rounded decimal expansion at the decimals asked for (all its
-//     digits, not 15 significant ones padded with zeros), except that rounding is half away from zero on
-//     the decimal value (ROUND(2.675, 2) is 2.68, though the double nearest 2.675 lies below it);
+//   - a number whose shortest text that reads back as the same double has no more decimals than asked
+//     is that text padded with zeros (99.9 at 14 decimals is 99.90000000000000: what the binary fraction
+//     adds past those digits is not the number's); a number read from text with more digits than a
+//     double holds keeps those digits (Value::Numeral);
+//   - any other number is the double's correctly rounded decimal expansion at the decimals asked for (all
+//     its digits, not 15 significant ones padded with zeros), except that rounding is half away from zero
+//     on the decimal value (ROUND(2.675, 2) is 2.68, though the double nearest 2.675 lies below it);
 //   - a text longer than its width is replaced by as many asterisks; a value that rounds to zero
 //     prints without a minus sign.
 #pragma once
@@ -23,6 +27,14 @@ double NumRound(double d, int dec);
 
 // d as fixed-point text of `dec` decimals, right-aligned in `len` characters, asterisks when longer.
 std::string FormatNum(double d, int len, int dec);
+
+// FormatNum without the shortest form: always the double's correctly rounded expansion. The text of a
+// number in an NTX key, so that the keys of an index written before stay the keys it is searched by.
+std::string ExpansionText(double d, int len, int dec);
+
+// The same for a number: a number read from text with more digits than its double holds is laid out from
+// those digits (rounded half away from zero on them when they have more decimals than asked).
+std::string FormatNum(const Value& n, int len, int dec);
 
 // FormatNum without its leading blanks, appended to out (asterisks of the width when too long): the
 // text of a number in a delimited line, made without a temporary string.
@@ -47,7 +59,8 @@ Value INT(const Value& n);
 // other character ("2,5" is 2, "9b" is 9, "xyz" is 0). The result keeps the decimals its text needs
 // without trailing zeros ("10.50" has 1 decimal, "10." and "10.0" none), so that the text of a typed
 // number compares equal to the text of its value only when it was written in its shortest form; its
-// width is the text's length minus the decimals and point (at least the digits before the point).
+// width is the text's length minus the decimals and point (at least the digits before the point). A text
+// of more than 15 significant digits gives a number that keeps them (Value::Numeral).
 Value VAL(std::string_view text);
 
 // TRANSFORM(value, picture): numbers, texts, dates and logicals through a picture of function letters

@@ -79,6 +79,10 @@ class Value {
   static Value Num(double d, int dec);
   // A number with an explicit shape (intWidth as in NumShape).
   static Value NumShaped(double d, int intWidth, int dec);
+  // A number read from text whose digits a double does not hold all of (more than 15 significant ones):
+  // the text (sign, digits, "." and decimals, nothing else) stays with it, so that it is written into a
+  // field and shown as it was given. VAL, a numeric literal and a wide numeric field make these.
+  static Value NumWithNumeral(double d, int intWidth, int dec, std::string numeral);
   // A whole number (dec 0, default width), as counts, lengths and positions are.
   static Value Int(int64_t n);
   // A date by Julian day number; 0 is the empty date, and so is any day outside years 1-9999.
@@ -107,6 +111,13 @@ class Value {
   const std::string& Str() const { return IsText() ? str_ : EmptyStr(); }
   double Num() const { return type_ == VType::Num ? num_ : 0.0; }
   NumShape Shape() const { return shape_; }
+  // The text a number was read from when its double does not hold every digit of it (NumWithNumeral); ""
+  // for any other number (its double's shortest form is its text) and for other types.
+  const std::string& Numeral() const { return type_ == VType::Num ? str_ : EmptyStr(); }
+  // The same number in another shape (a field's width and decimals), its numeral kept.
+  Value Reshaped(int intWidth, int dec) const;
+  // The same number shaped like an N(len,dec) field, its numeral kept.
+  Value FieldShaped(int len, int dec) const;
   int Dec() const { return shape_.dec; }
   int IntWidth() const { return shape_.intWidth; }
   int64_t Julian() const { return type_ == VType::Date ? julian_ : 0; }
@@ -175,6 +186,24 @@ inline Value Value::FieldNum(double d, int len, int dec) {
   int iw = dec > 0 ? len - dec - 1 : len;
   if (iw < 1) iw = 1;
   return NumShaped(d, iw, dec);
+}
+
+inline Value Value::NumWithNumeral(double d, int intWidth, int dec, std::string numeral) {
+  Value v = NumShaped(d, intWidth, dec);
+  v.str_ = std::move(numeral);
+  return v;
+}
+
+inline Value Value::Reshaped(int intWidth, int dec) const {
+  Value v = NumShaped(Num(), intWidth, dec);
+  v.str_ = Numeral();
+  return v;
+}
+
+inline Value Value::FieldShaped(int len, int dec) const {
+  if (dec < 0) dec = 0;
+  int iw = dec > 0 ? len - dec - 1 : len;
+  return Reshaped(iw < 1 ? 1 : iw, dec);
 }
 
 inline Value Value::Num(double d, int dec) { return NumShaped(d, DefaultIntWidth(d), dec < 0 ? 0 : dec); }

@@ -321,12 +321,12 @@ Value Get::UnTransform(std::optional<std::string> cText) {
         }
         // Everything else goes: "$", "*", signs, parentheses, blanks and the thousands separators.
       }
-      Value n = xbase::VAL(num);
-      double d = neg ? -n.Num() : n.Num();
-      if (d == 0) d = 0;
-      if (lWidened && Original.IsNum()) d = xbase::ROUND(Value::NumShaped(d, n.IntWidth(), n.Dec()), Original.Dec()).Num();
-      if (Original.IsNum()) return Value::NumShaped(d, Original.IntWidth(), Original.Dec());
-      return Value::NumShaped(d, n.IntWidth() + (neg ? 1 : 0), n.Dec());
+      // The digits typed are the number: VAL keeps those a double cannot hold, and the field takes them
+      // as they stand.
+      Value n = xbase::VAL((neg ? "-" : "") + num);
+      if (lWidened && Original.IsNum()) n = xbase::ROUND(n, Original.Dec());
+      if (Original.IsNum()) return n.Reshaped(Original.IntWidth(), Original.Dec());
+      return n.Reshaped(n.IntWidth(), n.Dec());
     }
     case 'L': {
       std::string u = xbase::UPPER(text);

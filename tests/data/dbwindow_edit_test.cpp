@@ -376,6 +376,108 @@ TEST_F(DbWindow, TypedValuesThatDoNotFitAreRefusedAndTheOldValueKept) {
     }
 }
 
+// The stored text of a field of record 1, as the file holds it.
+static std::string StoredText(const std::string& path, const std::string& field) {
+  x::TWorkAreas areas;
+  areas.Use(path, "ST", false, true, true, "DBFCDX");
+  x::TWorkArea* wa = areas.Current();
+  wa->GoTo(1);
+  const x::TFieldDesc& d = wa->FieldDescAt(wa->FieldPos(field));
+  return std::string(reinterpret_cast<const char*>(wa->RecordBuffer().data()) + d.offset, d.len);
+}
+
+// A decimal typed into a cell of the grid, or into a row of the record window, is stored with the digits
+// typed, padded to the field's decimals, in every width: never the binary fraction's noise (99.9 in an
+// N(19,14) field was 99.90000000000001), and every digit of a value at the field's full width. The grid
+// shows it so after the edit. A value that does not fit is refused with the message, the old value kept.
+TEST_F(DbWindow, TypedDecimalsAreStoredWithTheDigitsTyped) {
+  const std::string path = dir / "TD.DBF";
+  x::DbCreate(path, std::vector<x::TFieldSpec>{{"W14", 'N', 19, 14}, {"W15", 'N', 19, 15}, {"S18", 'N', 20, 18}},
+              "DBFCDX");
+  struct Case {
+    const char* field;
+    const char* typed;
+    const char* stored;  // the field's text afterwards
+    bool said;           // refused with the data-width message (the field keeps 1)
+  } cases[] = {
+      {"W14", "99.9", "  99.90000000000000", false},
+      {"W15", "17.12", " 17.120000000000000", false},
+      {"S18", "0.000123", "0.000123000000000000", false},
+      {"S18", "0.123", "0.123000000000000000", false},
+      {"W14", "-99.9", " -99.90000000000000", false},
+      {"W15", "-17.12", "-17.120000000000000", false},
+      {"W14", "1234.56789012345678", "1234.56789012345678", false},
+      {"W14", "-234.56789012345678", "-234.56789012345678", false},
+      {"W15", "999.999999999999999", "999.999999999999999", false},
+      {"S18", "0.123456789012345678", "0.123456789012345678", false},
+      {"W14", "12345.6", "   1.00000000000000", true},  // five whole digits in four places
+      {"S18", "12.5", "1.000000000000000000", true},     // two in one: never 1.5
+  };
+  const auto reset = [&] {
+    x::TWorkAreas areas;
+    areas.Use(path, "MK", false, false, false, "DBFCDX");
+    x::TWorkArea* wa = areas.Current();
+    if (wa->LastRec() == 0) wa->AppendBlank();
+    wa->GoTo(1);
+    for (const char* f : {"W14", "W15", "S18"}) wa->FieldPutByName(f, Value::Int(1));
+    areas.CloseAll();
+  };
+  const auto refusal = [](const std::string& field) { return "Data width error: " + field + " (the value does not fit the field)."; };
+  w::ShowWindow(frame->hWnd, w::SW_SHOW);
+  kv::shell::NEDITDIR = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.field) + " typed " + c.typed);
+    // In the grid: the keys typed on the cell, then Enter.
+    reset();
+    {
+      auto o = Open(path);
+      ASSERT_TRUE(o && o->oDbfWnd);
+      const int col = x::WorkAreas().ByAlias(o->cAlias)->FieldPos(c.field);
+      o->Brw()->nColAct = col;
+      w::SetFocus(o->Brw()->hWnd);
+      w::script::ResetMessageBoxes();
+      w::headless::TypeChars(c.typed);
+      w::headless::RunUntilIdle();
+      w::headless::PressKey(w::VK_RETURN);
+      w::headless::RunUntilIdle();
+      std::string said;
+      for (const auto& b : w::script::TakeMessageBoxes()) said += b.text;
+      EXPECT_EQ(said, c.said ? refusal(c.field) : "") << "in the grid";
+      if (c.said) {
+        w::headless::PressKey(w::VK_ESCAPE);
+        w::headless::RunUntilIdle();
+      } else {
+        // Shown as stored.
+        EXPECT_EQ(o->Brw()->CellTextOf(col), x::ALLTRIM(c.stored));
+      }
+      Close(o);
+    }
+    EXPECT_EQ(StoredText(path, c.field), c.stored) << "in the grid";
+    // In the record window: typed into the field's row, then Save.
+    reset();
+    {
+      auto o = Open(path);
+      ASSERT_TRUE(o && o->oDbfWnd);
+      const int row = x::WorkAreas().ByAlias(o->cAlias)->FieldPos(c.field);
+      std::function<void(TRecordEdit&)> step;
+      OnRecordWindow(step);
+      w::script::ResetMessageBoxes();
+      step = [&](TRecordEdit& r) {
+        TypeInRow(r, row, c.typed);
+        if (r.oList->lEditNow) r.oList->oGet->KeyDown(w::VK_ESCAPE, 0);
+        r.Save(false);
+      };
+      EXPECT_FALSE(EditRec(*o));
+      w::headless::ClearIdleScripts();
+      std::string said;
+      for (const auto& b : w::script::TakeMessageBoxes()) said += b.text;
+      EXPECT_EQ(said, c.said ? refusal(c.field) : "") << "in the record window";
+      Close(o);
+    }
+    EXPECT_EQ(StoredText(path, c.field), c.stored) << "in the record window";
+  }
+}
+
 // A number left without a value stays blank and a typed 0 is 0, in the grid and in the record window: a
 // cell emptied in its editor, and a blank cell confirmed as it was, store no value (the editor hands over 0
 // for both); a field the record window saves untouched keeps its blank.

@@ -18,6 +18,7 @@
 #include "platform/sys/cp949.h"
 #include "platform/win/headless.h"
 #include "platform/xbase/dates.h"
+#include "platform/xbase/number_format.h"
 #include "platform/xbase/dbf_workarea.h"
 #include "platform/xbase/strings.h"
 
@@ -162,6 +163,49 @@ TEST_F(MySqlServer, EveryKindOfValueGoesThereAndBack) {
     for (size_t f = 0; f < st.size(); ++f)
       EXPECT_TRUE(t.recs[r][f].SameAs(s.recs[r][f]))
           << "record " << r + 1 << " field " << st[f].name << ": " << Show(t.recs[r][f]) << " != " << Show(s.recs[r][f]);
+}
+
+// Decimals come from the server with the digits it holds, padded to the field's decimals: a table made there
+// (real columns of 14, 15 and 18 decimals) imports without the binary fraction's noise (99.9 was stored as
+// 99.90000000000001), and a table exported from fields of those shapes comes back byte for byte.
+TEST_F(MySqlServer, DecimalsComeBackWithTheirDigits) {
+  const std::string d = Scratch("decimals");
+  auto c = Connect();
+  ASSERT_TRUE(c);
+  ASSERT_TRUE(c->CommandQuery("CREATE TABLE typed (W14 real(19,14), W15 real(19,15), S18 real(20,18))"));
+  ASSERT_TRUE(c->CommandQuery("INSERT INTO typed VALUES (99.9, 17.12, 0.000123), (-99.9, -17.12, 0.123)"));
+  const TMySqlOutcome i = kv::data::KV_MYSQLIMPORT(*c, "typed", d + "/typed.dbf");
+  ASSERT_EQ(i.nStatus, TMySqlOutcome::kDone) << kv::sys::Cp949ToUtf8(i.cText);
+  const auto stored = [](const std::string& file) {
+    x::TWorkArea wa(nullptr, 0);
+    x::TOpenOptions o;
+    o.readOnly = true;
+    wa.Open(file, "R", o);
+    std::vector<std::string> out;
+    for (wa.GoTop(); !wa.Eof(); wa.Skip(1))
+      for (int f = 1; f <= wa.FieldCount(); ++f) {
+        const x::TFieldDesc& fd = wa.FieldDescAt(f);
+        out.emplace_back(reinterpret_cast<const char*>(wa.RecordBuffer().data()) + fd.offset, fd.len);
+      }
+    return out;
+  };
+  const std::vector<std::string> want = {"  99.90000000000000", " 17.120000000000000", "0.000123000000000000",
+                                         " -99.90000000000000", "-17.120000000000000", "0.123000000000000000"};
+  EXPECT_EQ(stored(d + "/typed.dbf"), want);
+  // There and back from fields of those shapes.
+  const std::vector<x::TFieldSpec> st = {{"W14", 'N', 19, 14}, {"W15", 'N', 19, 15}, {"S18", 'N', 20, 18}};
+  MakeTable(d + "/source.dbf", st,
+            {{x::VAL("99.9"), x::VAL("17.12"), x::VAL("0.000123")}, {x::VAL("-99.9"), x::VAL("-17.12"), x::VAL("0.123")}});
+  ASSERT_EQ(stored(d + "/source.dbf"), want);
+  x::TWorkArea wa(nullptr, 0);
+  wa.Open(d + "/source.dbf", "S", {});
+  const TMySqlOutcome e = kv::data::KV_MYSQLEXPORT(*c, wa, "Shapes", {});
+  ASSERT_EQ(e.nStatus, TMySqlOutcome::kDone) << kv::sys::Cp949ToUtf8(e.cText);
+  wa.Close();
+  const TMySqlOutcome b = kv::data::KV_MYSQLIMPORT(*c, "shapes", d + "/back.dbf");
+  ASSERT_EQ(b.nStatus, TMySqlOutcome::kDone) << kv::sys::Cp949ToUtf8(b.cText);
+  c->Close();
+  EXPECT_EQ(stored(d + "/back.dbf"), want);
 }
 
 // A memo goes to a column that holds what a memo field holds: memos past a TEXT column's 65,535 bytes (300,000

@@ -7,6 +7,7 @@
 
 #include "platform/sys/cp949.h"
 #include "platform/xbase/dates.h"
+#include "platform/xbase/dbf_fields.h"
 #include "platform/xbase/number_format.h"
 #include "platform/xbase/settings.h"
 #include "platform/xbase/strings.h"
@@ -212,6 +213,39 @@ TEST_F(GetBufferTest, TypingMovingAndDeleting) {
     EXPECT_EQ(g.Pos, c.pos);
     EXPECT_EQ(Flags(g), c.flags);
     EXPECT_EQ(Show(g.UnTransform()), c.value);
+  }
+}
+
+// A decimal typed into a number's buffer (the template a wide field's value gives, as the grid and the
+// record window edit it) is the number with the digits typed: in the field it is those digits padded to the
+// decimals, never the binary fraction's noise, and all of them at the field's full width.
+TEST_F(GetBufferTest, TypedDecimalsKeepTheirDigits) {
+  struct Case {
+    int len, dec;
+    const char* keys;
+    const char* stored;  // the field's text
+  } cases[] = {
+      {19, 14, "99.9", "  99.90000000000000"},
+      {19, 15, "17.12", " 17.120000000000000"},
+      {19, 14, "-99.9", " -99.90000000000000"},
+      {19, 15, "-17.12", "-17.120000000000000"},
+      {20, 18, "0.123", "0.123000000000000000"},
+      {20, 18, ".000123", "0.000123000000000000"},
+      {20, 18, "0.123456789012345678", "0.123456789012345678"},
+      {19, 14, "1234.56789012345678", "1234.56789012345678"},
+      {19, 14, "9999.99999999999999", "9999.99999999999999"},
+      {19, 14, "-234.56789012345678", "-234.56789012345678"},
+      {19, 15, "999.999999999999999", "999.999999999999999"},
+      {8, 2, "12345.67", "12345.67"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.keys) + " in N(" + std::to_string(c.len) + "," + std::to_string(c.dec) + ")");
+    Get g = Focused("", N(0, c.len, c.dec));
+    Press(g, c.keys);
+    EXPECT_FALSE(g.Rejected);
+    EXPECT_EQ(xbase::NumberFieldText(g.UnTransform(), c.len, c.dec), c.stored);
+    g.Assign();
+    EXPECT_EQ(xbase::NumberFieldText(var_, c.len, c.dec), c.stored) << "assigned";
   }
 }
 

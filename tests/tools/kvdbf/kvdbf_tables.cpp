@@ -143,9 +143,9 @@ Value ParseCell(const std::string& utf8, const FieldInfo& fi, const std::string&
     case 'N': {
       std::string s = ALLTRIM(t);
       if (!s.empty() && s.find_first_not_of("+-.0123456789") != std::string::npos) throw TFail("not a number " + where);
-      double d = VAL(s).Num();
-      if (NumberFieldText(d, fi.len, fi.dec).empty()) throw TFail("number too wide for the field " + where);
-      return Value::FieldNum(d, fi.len, fi.dec);
+      const Value n = VAL(s);  // its digits as they stand
+      if (NumberFieldText(n, fi.len, fi.dec).empty()) throw TFail("number too wide for the field " + where);
+      return n.FieldShaped(fi.len, fi.dec);
     }
     case 'D': {
       std::string s = ALLTRIM(t);

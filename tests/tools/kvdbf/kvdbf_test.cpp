@@ -59,6 +59,31 @@ TEST_F(Kvdbf, CreateLoadDumpRoundTrip) {
   }
 }
 
+// A number loaded is stored with the digits the file gives, padded to the field's decimals: never the
+// binary fraction's noise (99.9 in an N(19,14) field was 99.90000000000001), and every digit of a value at
+// the field's full width; one that does not fit is refused with the line and field named.
+TEST_F(Kvdbf, LoadedDecimalsKeepTheirDigits) {
+  ASSERT_EQ(Run({"create", P("T.DBF"), "W14:N:19:14,W15:N:19:15,S18:N:20:18"}).code, 0);
+  Write("in.csv",
+        "W14,W15,S18\n"
+        "99.9,17.12,0.000123\n"
+        "-99.9,-17.12,0.123\n"
+        "1234.56789012345678,999.999999999999999,0.123456789012345678\n"
+        "-234.56789012345678,-99.999999999999999,0.12345678901234567\n");
+  TRun load = Run({"load", P("T.DBF"), P("in.csv")});
+  ASSERT_EQ(load.code, 0) << load.err;
+  EXPECT_EQ(Run({"dump", P("T.DBF")}).out,
+            "W14,W15,S18\n"
+            "99.90000000000000,17.120000000000000,0.000123000000000000\n"
+            "-99.90000000000000,-17.120000000000000,0.123000000000000000\n"
+            "1234.56789012345678,999.999999999999999,0.123456789012345678\n"
+            "-234.56789012345678,-99.999999999999999,0.123456789012345670\n");
+  Write("wide.csv", "W14,W15,S18\n12345.6,1,1\n");
+  TRun wide = Run({"load", P("T.DBF"), P("wide.csv")});
+  EXPECT_NE(wide.code, 0);
+  EXPECT_NE(wide.err.find("number too wide for the field at line 2, field W14"), std::string::npos) << wide.err;
+}
+
 TEST_F(Kvdbf, ForConditionAndDeletedRecords) {
   ASSERT_EQ(Run({"create", P("T.DBF"), "NAME:C:12,AGE:N:3:0,AMT:N:10:2,BORN:D,OK:L,NOTE:M"}).code, 0);
   Write("in.csv", kCsv);

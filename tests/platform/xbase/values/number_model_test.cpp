@@ -6,6 +6,7 @@
 
 #include "platform/sys/cp949.h"
 #include "platform/xbase/dates.h"
+#include "platform/xbase/dbf_fields.h"
 #include "platform/xbase/expr.h"
 #include "platform/xbase/number_format.h"
 #include "platform/xbase/settings.h"
@@ -104,10 +105,12 @@ TEST(NumberFormat, StrWidthsRoundingAndOverflow) {
   EXPECT_EQ(STR(Value::Num(1.0 / 0.0 * 0.0, 2), 4), "****");  // NaN
 }
 
-// Past 15 significant digits the text is the double's own correctly rounded expansion (an exact binary
-// tie still goes away from zero). Expected texts: Python's decimal.Decimal(v).quantize(10**-dec,
-// ROUND_HALF_UP), the exact expansion of the double.
-TEST(NumberFormat, StrPrintsTheDoublesOwnDigits) {
+// A number whose shortest text that reads back as the same double has no more decimals than asked is that
+// text padded with zeros: what the binary fraction adds past it is no digit of the number. Otherwise the
+// text is the double's own correctly rounded expansion (an exact binary tie still goes away from zero),
+// and so is every whole double from 2^53 on. Expected texts: the padded ones Python's repr(v) with zeros
+// added; the others Python's decimal.Decimal(v).quantize(10**-dec, ROUND_HALF_UP), the exact expansion.
+TEST(NumberFormat, StrPrintsTheNumbersDigitsNotTheBinaryFractions) {
   struct Case {
     double v;
     int len, dec;
@@ -116,20 +119,76 @@ TEST(NumberFormat, StrPrintsTheDoublesOwnDigits) {
       {99999 * 12345678.125, 20, 3, "   1234555466821.875"},
       {99999 * 12345678.125, 20, 2, "    1234555466821.88"},  // an exact tie: away from zero
       {99999 * 12345678.125, 20, 4, "  1234555466821.8750"},
-      {0.1, 22, 20, "0.10000000000000000555"},
-      {1.0 / 3, 22, 20, "0.33333333333333331483"},
-      {0x1p-30, 22, 20, "0.00000000093132257462"},
-      {123456789.123456789, 20, 9, " 123456789.123456791"},
+      {0.1, 22, 20, "0.10000000000000000000"},                // repr 0.1 (the expansion: ...0555)
+      {1.0 / 3, 22, 20, "0.33333333333333330000"},            // repr 0.3333333333333333 (...31483)
+      {0x1p-30, 22, 20, "0.00000000093132257462"},            // repr 9.313225746154785e-10: 25 decimals
+      {123456789.123456789, 20, 9, " 123456789.123456790"},   // repr 123456789.12345679 (...791)
+      {99.9, 19, 14, "  99.90000000000000"},                 // (...00001)
+      {17.12, 19, 15, " 17.120000000000000"},                 // (...000001)
+      {-99.9, 19, 14, " -99.90000000000000"},
+      {0.123, 20, 18, "0.123000000000000000"},                // (...999998)
+      {0.1 + 0.2, 20, 18, "0.300000000000000040"},            // repr 0.30000000000000004 (...044)
       {1e22, 23, 0, "10000000000000000000000"},
-      {0x1p70, 22, 0, "1180591620717411303424"},
+      {0x1p70, 22, 0, "1180591620717411303424"},              // whole past 2^53: its own digits
       {1e-5, 12, 10, "0.0000100000"},
       {1e15 + 0.5, 17, 0, " 1000000000000001"},
       {-1e15 - 0.5, 17, 0, "-1000000000000001"},
       {0.125, 5, 2, " 0.13"},
       {-7e-21, 23, 20, "-0.00000000000000000001"},
-      {1e8 / 7, 25, 12, "    14285714.285714285448"},
+      {1e8 / 7, 25, 12, "    14285714.285714285000"},         // repr 14285714.285714285 (...448)
+      {2.0 / 3, 19, 15, "  0.666666666666667"},               // repr has 16 decimals: rounded as before
   };
   for (const Case& c : cases) EXPECT_EQ(STR(Value::Num(c.v, 2), c.len, c.dec), c.text) << c.v << " " << c.dec;
+}
+
+// A number given as text (typed, pasted, imported, loaded, a literal) goes into an N field with the digits
+// given, padded to the field's decimals: never the binary fraction's digits, and not the double's nearest
+// digits when the text has more than a double holds (a value at the field's full width). More decimals
+// than the field keeps round half away from zero on the digits written; a value too wide does not fit ("").
+TEST(NumberFormat, NumbersGivenAsTextGoIntoAFieldWithTheirDigits) {
+  struct Case {
+    const char* text;
+    int len, dec;
+    const char* stored;
+  } cases[] = {
+      {"99.9", 19, 14, "  99.90000000000000"},
+      {"17.12", 19, 15, " 17.120000000000000"},
+      {"-99.9", 19, 14, " -99.90000000000000"},
+      {"-17.12", 19, 15, "-17.120000000000000"},
+      {"0.123", 20, 18, "0.123000000000000000"},
+      {"0.000123", 20, 18, "0.000123000000000000"},
+      {"-0.000000000000000001", 21, 18, "-0.000000000000000001"},
+      {"1234.56789012345678", 19, 14, "1234.56789012345678"},   // full width: 18 digits
+      {"-234.56789012345678", 19, 14, "-234.56789012345678"},
+      {"9999.99999999999999", 19, 14, "9999.99999999999999"},   // its double is 10000
+      {"0.123456789012345678", 20, 18, "0.123456789012345678"},
+      {"-99.999999999999999", 19, 15, "-99.999999999999999"},
+      {"12345678901234567", 17, 0, "12345678901234567"},       // its double is ...568
+      {"1.2345678901234565", 19, 15, "  1.234567890123457"},   // half away on the digits written
+      {"1.235", 6, 2, "  1.24"},
+      {"-0.0000000000000000001", 20, 18, "0.000000000000000000"},  // rounds to zero: no sign
+      {"12345.6", 19, 14, ""},                                  // too wide: refused
+      {"-999.999999999999999", 19, 15, ""},
+      {"10000", 19, 14, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " in N(" + std::to_string(c.len) + "," + std::to_string(c.dec) + ")");
+    const Value n = VAL(c.text);
+    EXPECT_EQ(NumberFieldText(n, c.len, c.dec), c.stored);
+    EXPECT_EQ(NumberFieldText(n.FieldShaped(c.len, c.dec), c.len, c.dec), c.stored) << "shaped like the field";
+    // What STR shows of it and of the same number written as a literal.
+    const std::string shown = *c.stored ? c.stored : std::string(static_cast<size_t>(c.len), '*');
+    EXPECT_EQ(STR(n, c.len, c.dec), shown);
+    TSingleAreaContext ctx(nullptr, "");
+    EXPECT_EQ(STR(CompileExpr(c.text, &ctx).Eval(), c.len, c.dec), shown) << "a literal";
+    if (c.text[0] != '-') {
+      EXPECT_EQ(STR(CompileExpr(std::string("-") + c.text, &ctx).Eval(), c.len, c.dec),
+                STR(VAL(std::string("-") + c.text), c.len, c.dec)) << "a negated literal";
+    }
+  }
+  // A computed number is laid out from its double: 2/3 keeps its 15 decimals as before.
+  EXPECT_EQ(NumberFieldText(Value::Num(2.0 / 3, 2), 19, 15), "  0.666666666666667");
+  EXPECT_EQ(NumberFieldText(99.9, 19, 14), "  99.90000000000000");
 }
 
 TEST(NumberFormat, RoundHalfAwayFromZero) {
