@@ -202,11 +202,13 @@ void TGet::Assign() {
 
 void TGet::UnDo() {
   if (!oGet.HasFocus) return;
+  lFull_ = false;
   oGet.Undo();
   DispText();
 }
 
 void TGet::Refresh() {
+  lFull_ = false;
   if (oGet.HasFocus) {
     oGet.UpdateBuffer();
     oGet.Pos = 1;
@@ -241,6 +243,7 @@ void TGet::EditUpdate() {
 }
 
 void TGet::SetPos(int nStart, int nEnd) {
+  lFull_ = false;
   oGet.Pos = nStart;
   if (hWnd) win::SendMessage(hWnd, win::EM_SETSEL, static_cast<win::WPARAM>(nStart - 1), (nEnd < 0 ? nStart : nEnd) - 1);
   nPos = nStart;
@@ -261,6 +264,7 @@ std::string TGet::GetSel() const {
 
 void TGet::GetDelSel(int nStart, int nEnd) {
   if (nStart >= nEnd || !oGet.HasFocus) return;
+  lFull_ = false;
   oGet.Pos = nStart + 1;
   for (int i = nStart; i < nEnd; ++i) oGet.Delete();
   DispText();
@@ -297,6 +301,7 @@ bool TGet::Cut(bool lCopy) {
     return false;
   }
   if (lCopy && !Copy()) return false;
+  lFull_ = false;
   auto [s, e] = GetSelPos();
   GetDelSel(s, e);
   // The window text goes back through the value block, converted to the value's type.
@@ -326,12 +331,20 @@ bool TGet::Paste(std::optional<std::string> cText, bool lNoDisplay) {
   text = xbase::TRIM(text);
   if (!oGet.HasFocus) return false;
   auto [s, e] = GetSelPos();
+  // Into a full field nothing goes in place of its last characters, as nothing typed does.
+  if (lFull_ && s == e && !text.empty()) {
+    TypedPastEnd();
+    return false;
+  }
   if (s < e) GetDelSel(s, e);
   int keep = oGet.Pos;
   for (size_t i = 0; i < text.size();) {
     size_t n = KV_TESTKOR(std::string_view(text).substr(i)) ? 2 : 1;
     oGet.Insert(text.substr(i, n));
-    if (oGet.Rejected) break;
+    if (oGet.Rejected) {
+      if (oGet.lNoRoom) TypedPastEnd();
+      break;
+    }
     i += n;
   }
   if (!lNoDisplay) DispText();
@@ -342,6 +355,7 @@ bool TGet::Paste(std::optional<std::string> cText, bool lNoDisplay) {
 
 void TGet::ClearAll(bool lKeepPos) {
   if (!oGet.HasFocus || lReadOnly) return;
+  lFull_ = false;
   int keep = oGet.Pos;
   oGet.DeleteAll();
   if (lKeepPos) oGet.Pos = keep;
@@ -412,6 +426,14 @@ void TGet::HanCheck() {
   auto len = IMMGCOMSTR(*imc, win::GCS_COMPSTR, comp, 0);
   if (!len || *len <= 0) {
     IMMRESCONTXT(hWnd, *imc);
+    return;
+  }
+  // In a full field the syllable has no place: it goes, as a character typed there is refused.
+  if (lFull_) {
+    win::ImmNotifyIME(*imc, win::NI_COMPOSITIONSTR, win::CPS_CANCEL, 0);
+    IMMRESCONTXT(hWnd, *imc);
+    TypedPastEnd();
+    DispText();
     return;
   }
   // The syllable in progress stays: the buffer takes the text as the window shows it, whole characters
@@ -607,6 +629,7 @@ void TGet::DebugIt() { std::fprintf(stderr, "%s %d\n", ClassName().c_str(), nId)
 
 Reply TGet::GotFocus(classes::HWND hPrev) {
   lKeyStroke = false;
+  lFull_ = false;
   pendingLead_ = 0;
   oGet.SetFocus();
   if (oGet.Type == 'D' || oGet.Type == 'N') oGet.Pos = 1;
@@ -646,6 +669,8 @@ Reply TGet::LostFocus(classes::HWND hNext) {
   }
   return kNil;
 }
+
+void TGet::TypedPastEnd() { Beep(); }
 
 void TGet::GoNext() {
   if (oQuick && oQuick->IsOpen()) oQuick->TakeValue();
@@ -689,8 +714,14 @@ void TGet::TypeChar(const std::string& c, int nKey, int nFlags) {
     return;
   }
   if (oGet.Type == 'N' && (c == "." || c == ",")) {
+    lFull_ = false;
     oGet.ToDecPos();
     DispText();
+    return;
+  }
+  if (lFull_ && !(c == " " && Shift())) {
+    oGet.Rejected = true;
+    TypedPastEnd();
     return;
   }
   if (bKeyChange && !bKeyChange(nKey, nFlags, *this)) return;
@@ -713,14 +744,18 @@ void TGet::TypeChar(const std::string& c, int nKey, int nFlags) {
       oGet.Buffer[static_cast<size_t>(oGet.Pos) - 1] = ' ';
   }
   if (oGet.Rejected) {
-    Beep();
+    if (oGet.lNoRoom) TypedPastEnd();
+    else Beep();
   } else {
     lKvChanged = true;
     DispText();
   }
-  // The full field: typing ran past the end. A cursor left on the second byte of a character steps back
-  // before it; otherwise the field is done and the next control takes over.
-  if (oGet.TypeOut) {
+  // The full field: typing ran past the end, and the next character has no place. A cursor left on the
+  // second byte of a character steps back before it (the field stays full: a character typed there is
+  // refused as one typed after ASCII text is, never put in place of the last character); otherwise the
+  // field is done and the next control takes over.
+  if (oGet.TypeOut && !oGet.Rejected) {
+    lFull_ = true;
     if (oGet.Pos >= 2 && KV_TESTKOR(std::string_view(oGet.Buffer).substr(static_cast<size_t>(oGet.Pos) - 2))) {
       oGet.Pos -= 1;
       oGet.TypeOut = false;
@@ -756,6 +791,18 @@ Reply TGet::KeyChar(int nKey, int nFlags) {
   }
   if (nKey >= 32 && nKey <= 255) {
     unsigned char b = static_cast<unsigned char>(nKey);
+    // A full field takes no letter, not even one the input method would begin a syllable with (a lead
+    // byte waits for its trail, and the pair is refused whole below); a number's decimal point moves to
+    // the decimals.
+    if (lFull_ && !pendingLead_ && b < 128 && !(b == ' ' && Shift()) &&
+        !(oGet.Type == 'N' && (b == '.' || b == ','))) {
+      auto [s, e] = GetSelPos();
+      if (s == e) {
+        TypedPastEnd();
+        if (bKeyChar) bKeyChar(nKey, nFlags);
+        return Reply::Num(0);
+      }
+    }
     // In Hangul mode letters go to the input method, which hands back finished syllables.
     if (!pendingLead_ && b < 128 && KV_ISHAN32(hWnd) && win::ImeProcessChar(hWnd, b)) return Reply::Num(0);
     if (pendingLead_) {
@@ -779,6 +826,10 @@ Reply TGet::KeyDown(int nKey, int nFlags) {
   // Keys that move the cursor or delete first finish the syllable in progress.
   if ((nKey >= win::VK_PRIOR && nKey <= win::VK_DOWN) || nKey == win::VK_INSERT || nKey == win::VK_DELETE)
     win::ImeComplete(hWnd);
+  // A move or a deletion makes room again: the field is no longer full.
+  if (nKey == win::VK_LEFT || nKey == win::VK_RIGHT || nKey == win::VK_HOME || nKey == win::VK_END ||
+      nKey == win::VK_BACK || nKey == win::VK_DELETE)
+    lFull_ = false;
   switch (nKey) {
     case win::VK_LEFT:
     case win::VK_RIGHT: {
@@ -819,8 +870,15 @@ Reply TGet::KeyDown(int nKey, int nFlags) {
       DispText();
       return Reply::Num(0);
     case win::VK_END:
-      if (Ctrl() && M().autoDate) AutoDate(nKey);
-      else oGet.End(), DispText();
+      if (Ctrl() && M().autoDate) {
+        AutoDate(nKey);
+      } else {
+        oGet.End();
+        // A text that ends in a double-byte character at the field's end: the cursor goes after it (past
+        // the last place), never between its two bytes.
+        if (oGet.Pos >= 2 && KV_REKOREA(true, oGet.Pos, oGet.Pos, oGet.Buffer)) ++oGet.Pos;
+        DispText();
+      }
       return Reply::Num(0);
     case win::VK_INSERT:
       if (!Shift() && !Ctrl()) {
@@ -894,10 +952,23 @@ Reply TGet::HandleEvent(classes::UINT nMsg, classes::WPARAM w, classes::LPARAM l
         return Reply::Num(0);
       }
       break;
+    case win::WM_IME_ENDCOMPOSITION: {
+      // Nothing is in progress any more: the window shows the buffer again, whatever it typed by itself while
+      // a syllable was being composed (the last syllable finished as the composition ends is the buffer's
+      // too, or refused by it).
+      Reply r = classes::TControl::HandleEvent(nMsg, w, l);
+      if (oGet.HasFocus) DispText();
+      return r;
+    }
     case win::WM_INTERIM: {
       // The syllable in progress shows selected in the window; the buffer takes it once it is finished.
       lKeyStroke = true;
       Reply r = classes::TControl::HandleEvent(nMsg, w, l);
+      // A syllable begun as the one before it filled the field has no place: it goes at once.
+      if (lFull_) {
+        HanCheck();
+        return r;
+      }
       if (bGetKeyChar) bGetKeyChar(cText());
       return r;
     }
@@ -954,6 +1025,7 @@ Reply TGet::LButtonUp(int nRow, int nCol, int nKeyFlags) {
   std::string t = cText();
   auto [s, e] = GetSelPos();
   if (oGet.HasFocus) {
+    lFull_ = false;
     if (t == "(   )") oGet.Pos = 2;
     else if (xbase::ALLTRIM(t).empty() || xbase::ALLTRIM(t) == "0") oGet.Pos = 1;
     else oGet.Pos = (e > s ? e : s) + 1;

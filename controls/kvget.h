@@ -149,6 +149,15 @@ class TGet : public classes::TControl {
   void Initiate(classes::HWND hDlg) override;
   void GoNext();
   void GoPrev();
+  // The text fills the field and the cursor stands at its end: a typed character has no place, whatever
+  // the script of the text before it, until a move, a deletion or new text makes room.
+  bool Full() const { return lFull_; }
+
+ protected:
+  // A typed character refused for want of room (the field full, or no two places left for a double-byte
+  // character): a beep; the grid's cell editor also marks its edit as not fitting.
+  virtual void TypedPastEnd();
+  bool lFull_ = false;
 
  private:
   void TypeChar(const std::string& c, int nKey, int nFlags);

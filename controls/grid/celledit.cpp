@@ -56,11 +56,7 @@ Reply TCellGet::KeyDown(int nKey, int nFlags) {
     if (!oBrw->EditRefused(nKey)) oBrw->EditKey(nKey);
     return Reply::Num(0);
   }
-  // A move or a deletion makes room again: the field is no longer full. A deletion mends a text typed past
-  // the field's end: what the field shows is then what the user means.
-  if (nKey == win::VK_LEFT || nKey == win::VK_RIGHT || nKey == win::VK_HOME || nKey == win::VK_END ||
-      nKey == win::VK_BACK || nKey == win::VK_DELETE)
-    lFull_ = false;
+  // A deletion mends a text typed past the field's end: what the field shows is then what the user means.
   if (oBrw && (nKey == win::VK_BACK || nKey == win::VK_DELETE)) {
     oBrw->lEditTooWide = false;
     oBrw->EditMended();
@@ -75,26 +71,27 @@ Reply TCellGet::KeyChar(int nKey, int nFlags) {
   // another control nor reaches the grid's owner.
   if (!oBrw) return TGet::KeyChar(nKey, nFlags);
   if (nKey == win::VK_RETURN || nKey == win::VK_ESCAPE || !oBrw->lEditNow) return Reply::Num(0);
-  // A character typed on a full field would take the last place's character: it is kept out and the edit
-  // marked as not fitting, so that Enter refuses it instead of storing something the user did not type
-  // (a number's decimals excepted, below).
-  const bool printable = nKey >= 32 && nKey < 127;
-  // A number's decimal point only moves the cursor to the decimals: never kept out.
+  // A character typed on a full field has no place (TypedPastEnd), whatever the script of the text before
+  // it; it mends nothing. A number's decimal point only moves the cursor to the decimals: never kept out.
   const bool point = oGet.Type == 'N' && (nKey == '.' || nKey == ',');
-  if (printable && lFull_ && !point) {
-    win::MessageBeep(0);
-    // Past a number's last decimal place a digit has no place: kept out, and what the field shows is
-    // what it stores (the field holds no more decimals). Past any other last place the text is too wide.
-    if (oGet.Type != 'N' || oGet.DecPos == 0 || oGet.Pos <= oGet.DecPos) oBrw->lEditTooWide = true;
-    return Reply::Num(0);
+  if (nKey >= 32 && nKey < 127 && Full() && !point) {
+    auto [s, e] = GetSelPos();
+    if (s == e) {
+      TypedPastEnd();
+      return Reply::Num(0);
+    }
   }
-  const int before = oGet.Pos;
   oBrw->EditMended();
   Reply r = TGet::KeyChar(nKey, nFlags);
-  if (printable && before == oGet.nMaxEdit && oGet.Pos == oGet.nMaxEdit && !oGet.Rejected) lFull_ = true;
-  else if (oGet.Pos != oGet.nMaxEdit) lFull_ = false;  // the cursor moved off the last place (a point typed)
   oBrw->nLastKey = 0;  // the last key is the one that ended the edit, never a typed one
   return r;
+}
+
+void TCellGet::TypedPastEnd() {
+  // Past a number's last decimal place a digit has no place: kept out, and what the field shows is what it
+  // stores (the field holds no more decimals). Past any other last place the text is too wide.
+  if (oBrw && (oGet.Type != 'N' || oGet.DecPos == 0 || oGet.Pos <= oGet.DecPos)) oBrw->lEditTooWide = true;
+  TGet::TypedPastEnd();
 }
 
 Reply TCellGet::GotFocus(classes::HWND hPrev) {

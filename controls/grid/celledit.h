@@ -34,8 +34,10 @@ class TCellGet : public TGet {
   // Tells the browse how a number's edit ends (lEditChanged, lEditEmptied) while its text is still there.
   void NoteEnd();
 
- private:
-  bool lFull_ = false;  // the last key filled the field's last place
+ protected:
+  // A character typed with no place for it is kept out and the edit marked as not fitting, so that Enter
+  // refuses it instead of storing something the user did not type.
+  void TypedPastEnd() override;
 };
 
 }  // namespace kv::controls

@@ -48,6 +48,24 @@ std::string SwapDayMonth(std::string_view s) {
 
 char TypeOf(const Value& v) { return v.IsMemo() ? 'C' : v.TypeLetter(); }
 
+// Where the characters of a text begin, walking from its start over whole characters: the 1-based
+// position of the character that holds byte nPos; whether nPos holds the first byte of a double-byte
+// character (Lead) or its second (Trail).
+int CharStartBefore(const std::string& s, int nPos) {
+  int i = 1;
+  int last = 1;
+  while (i <= nPos && i <= static_cast<int>(s.size())) {
+    last = i;
+    i += IsDoubleByte(std::string_view(s).substr(static_cast<size_t>(i) - 1)) ? 2 : 1;
+  }
+  return last;
+}
+bool Lead(const std::string& s, int nPos) {
+  return nPos >= 1 && nPos <= static_cast<int>(s.size()) && CharStartBefore(s, nPos) == nPos &&
+         IsDoubleByte(std::string_view(s).substr(static_cast<size_t>(nPos) - 1));
+}
+bool Trail(const std::string& s, int nPos) { return Lead(s, nPos - 1); }
+
 }  // namespace
 
 bool ISBADDATE(std::string_view cText, std::string_view cPicFunc) {
@@ -561,9 +579,9 @@ void Get::OverStrike(std::string_view cChar) { Type1(cChar, false); }
 
 void Get::Type1(std::string_view cChar, bool lInsert) {
   if (!HasFocus) return;
-  Rejected = false;
+  Rejected = lNoRoom = false;
   if (Type == 'N' && !lEdit && Clear) Pos = FirstEditable();
-  if (Pos < 1 || Pos > nMaxEdit) return Reject();
+  if (Pos < 1 || Pos > nMaxEdit) return NoRoom();
   if (Type == 'N' && (cChar == "." || cChar == ",")) {
     // The separator is a move to the decimals, nothing typed. A template without decimals gets two for
     // the typing, and the value is rounded to the variable's decimals when it is taken: 12.5 typed for
@@ -581,20 +599,26 @@ void Get::Type1(std::string_view cChar, bool lInsert) {
   if (c.empty()) return Reject();
   int n = static_cast<int>(c.size());
   // A double-byte character takes two editable places next to each other, or is refused whole.
-  if (n == 2 && (Pos + 1 > nMaxEdit || !IsEditable(Pos + 1))) return Reject();
+  if (n == 2 && (Pos + 1 > nMaxEdit || !IsEditable(Pos + 1))) return NoRoom();
+  if (lInsert && n == 2 && (lPicComplex ? RunEnd(Pos) : nMaxEdit) < Pos + 1) return NoRoom();
   if (Clear && Pos == FirstEditable()) {
     DeleteAll();
     Pos = p;
   }
   Clear = false;
   lEdit = true;
+  // No double-byte character is ever left in half: one the typing cuts or partly covers goes whole, a
+  // blank taking the byte that is left of it.
+  const std::string old = Buffer;
   if (lInsert) {
     int end = lPicComplex ? RunEnd(Pos) : nMaxEdit;
-    if (n == 2 && end < Pos + 1) return Reject();
     std::string run = c + Buffer.substr(Pos - 1, end - Pos + 1);
     Buffer.replace(Pos - 1, end - Pos + 1, run.substr(0, end - Pos + 1));
+    if (end - n >= Pos && Lead(old, end - n)) Buffer[end - 1] = ' ';  // its second byte was pushed out
   } else {
     Buffer.replace(Pos - 1, n, c);
+    if (Trail(old, Pos)) Buffer[Pos - 2] = ' ';
+    if (Lead(old, Pos + n - 1) && Pos + n <= static_cast<int>(Buffer.size())) Buffer[Pos + n - 1] = ' ';
   }
   Changed = true;
   if (Type == 'N') Minus = Buffer.substr(0, nMaxEdit).find('-') != std::string::npos;

@@ -130,12 +130,14 @@ class Get {
   xbase::Value xVarGet;
   bool lDispLen = false;  // the "S" function gave the display width
   bool lWidened = false;  // a decimal point typed into a template without decimals gave it two
+  bool lNoRoom = false;   // the last typed character was refused for want of room (no place left for it)
 
  private:
   bool HasFunc(char c) const;
   char DecimalChar() const { return lDecRev ? ',' : '.'; }
   int RunEnd(int nPos) const;  // last position of the editable run that holds nPos
   void Reject() { Rejected = true; }
+  void NoRoom() { Rejected = lNoRoom = true; }
   void Type1(std::string_view cChar, bool lInsert);
   bool WidenForDecimals();
   void SetValueType(const xbase::Value& v);

@@ -131,10 +131,103 @@ TEST_F(EntryFieldTest, AFullFieldNeverLeavesTheCursorInsideACharacter) {
   EXPECT_EQ(g->oGet.Buffer, "ab" + KO("한"));
   EXPECT_EQ(g->oGet.Pos, 3) << "before the syllable, not between its bytes";
   EXPECT_EQ(GetFocus(), g->hWnd);
-  headless::TypeText("xy");  // over the syllable, then past the end: the next control takes over
+  headless::TypeText("xy");  // the field is full: nothing goes in place of the syllable
   headless::RunUntilIdle();
-  EXPECT_EQ(vars_[1]->Str(), "abxy") << "assigned as the field was left";
+  EXPECT_EQ(g->oGet.Buffer, "ab" + KO("한"));
+  headless::PressKey(VK_LEFT);  // moved onto the "b", the user types over it and the syllable after it
+  headless::TypeText("xy");
+  headless::RunUntilIdle();
+  EXPECT_EQ(g->oGet.Buffer, "axy ") << "the syllable typed over goes whole";
+  headless::TypeText("z");  // the last place filled: the next control takes over
+  headless::RunUntilIdle();
+  EXPECT_EQ(vars_[1]->Str(), "axyz") << "assigned as the field was left";
   EXPECT_EQ(GetFocus(), next->hWnd);
+}
+
+// A character typed after the text fills its field is refused, whatever the script of the text before it:
+// the last syllable is never dropped to make room, nor split. Typed as raw double-byte characters, through
+// the input method in Hangul mode, in insert and in overwrite mode. A field of 12 bytes.
+TEST_F(EntryFieldTest, AFullFieldRefusesTheNextCharacterWhateverItsScript) {
+  const std::string full = KO("바나다라마가");
+  struct Case {
+    const char* name;
+    std::string fill;    // typed into the field (CP949 bytes, as WM_CHAR; with "ime:" first the keys typed in
+                         // Hangul mode, the mode switched back after them)
+    bool insert;
+    std::function<void(TGet&)> more;  // what is typed after it
+    std::string buffer;  // the field's text afterwards
+    bool refused;        // a refusal beeps
+  } cases[] = {
+      {"Korean, then A (insert)", full, true, [](TGet&) { headless::TypeText("A"); }, full, true},
+      {"Korean, then A (overwrite)", full, false, [](TGet&) { headless::TypeText("A"); }, full, true},
+      {"Korean, then a syllable", full, true, [](TGet&) { headless::TypeChars(KO("하")); }, full, true},
+      {"Korean, then a blank", full, true, [](TGet&) { headless::TypeText(" "); }, full, true},
+      {"Korean, then Hangul keys", full, true,
+       [](TGet& g) {
+         g.Kv_Han();
+         headless::TypeText("gks");
+       },
+       full, true},
+      {"Korean through the input method, then A", "ime:qkskekfkakrk", false, [](TGet&) { headless::TypeText("A"); },
+       full, true},
+      {"Korean through the input method, then A (insert)", "ime:qkskekfkakrk", true,
+       [](TGet&) { headless::TypeText("A"); }, full, true},
+      {"Korean, End, then A", full, true,
+       [](TGet&) {
+         headless::PressKey(VK_END);
+         headless::TypeText("A");
+       },
+       full, true},
+      {"ASCII ending in a syllable, then A", "abcdefghij" + KO("가"), false, [](TGet&) { headless::TypeText("A"); },
+       "abcdefghij" + KO("가"), true},
+      {"a syllable with one place left", "abcdefghijk", true, [](TGet&) { headless::TypeChars(KO("하")); },
+       "abcdefghijkx", true},
+      // Moved onto a syllable, the user types over it: the letter and a blank in its place.
+      {"Korean, Left, then A (overwrite)", full, false,
+       [](TGet&) {
+         headless::PressKey(VK_LEFT);
+         headless::TypeText("A");
+       },
+       KO("바나다라") + "A " + KO("가"), false},
+      // Room made again: Backspace from the end takes the last syllable whole, and a letter goes in its place.
+      {"Korean, End, Backspace, then A", full, true,
+       [](TGet&) {
+         headless::PressKey(VK_END);
+         headless::PressKey(VK_BACK);
+         headless::TypeText("A");
+       },
+       KO("바나다라마") + "A ", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SETINSERTMODE(c.insert);
+    auto other = Field(Value::Char("x"), "", false);
+    auto g = Field(Value::Char("x" + std::string(11, ' ')));
+    if (c.fill.starts_with("ime:")) {
+      g->Kv_Han();
+      headless::TypeText(c.fill.substr(4));
+      headless::RunUntilIdle();
+      g->Kv_Eng();  // the last syllable is finished as the mode changes
+    } else {
+      headless::TypeChars(c.fill);
+    }
+    headless::RunUntilIdle();
+    ASSERT_EQ(GetFocus(), g->hWnd) << "a text ending in a syllable keeps the field";
+    EXPECT_EQ(g->cText(), g->oGet.Buffer) << "the field shows what it holds";
+    const int beeps = script::BeepCount();
+    c.more(*g);
+    headless::RunUntilIdle();
+    EXPECT_EQ(g->oGet.Buffer, c.buffer);
+    EXPECT_EQ(g->cText(), c.buffer) << "the field shows what it holds";
+    EXPECT_EQ(script::BeepCount() > beeps, c.refused) << "a refusal is heard";
+    SetFocus(other->hWnd);  // leaving commits (and ends any syllable in progress)
+    headless::RunUntilIdle();
+    EXPECT_EQ(vars_.back()->Str(), c.buffer);
+    g->Kv_Eng();
+    other->End();
+    g->End();
+  }
+  SETINSERTMODE(false);
 }
 
 TEST_F(EntryFieldTest, HangulTypedThroughTheInputMethodBecomesCp949Text) {

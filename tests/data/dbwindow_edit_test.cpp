@@ -386,6 +386,61 @@ static std::string StoredText(const std::string& path, const std::string& field)
   return std::string(reinterpret_cast<const char*>(wa->RecordBuffer().data()) + d.offset, d.len);
 }
 
+// A character typed after the text fills its cell is refused whatever the script of the text before it, as
+// the letter past an ASCII text is: Enter says the value does not fit and the cell keeps its old value; the
+// last syllable is never dropped to make room (바나다라마가 then A was stored as 바나다라마A).
+TEST_F(DbWindow, ACharacterTypedPastAFullCellIsRefusedWhateverTheScript) {
+  const std::string path = dir / "KF.DBF";
+  x::DbCreate(path, std::vector<x::TFieldSpec>{{"NAME", 'C', 12, 0}}, "DBFCDX");
+  struct Case {
+    std::string typed;
+    std::string kept;  // the editor's text after Enter ("" : closed, the text stored)
+  } cases[] = {
+      {K("바나다라마가") + "A", K("바나다라마가")},
+      {K("바나다라마가") + K("하"), K("바나다라마가")},
+      {"abcdefghijkl" + K("가"), "abcdefghijkl"},
+      {"abcdefghij" + K("가") + "A", "abcdefghij" + K("가")},
+      {"abcdefghijk" + K("가"), "abcdefghijk"},  // one place left: the syllable does not fit whole
+      {"abcdefghijklA", "abcdefghijkl"},
+      {K("바나다라마가"), ""},
+  };
+  w::ShowWindow(frame->hWnd, w::SW_SHOW);
+  kv::shell::NEDITDIR = 1;
+  for (const int lang : {kv::shell::kLangEnglish, kv::shell::kLangKorean})
+    for (const Case& c : cases) {
+      kv::shell::NOW_LANG = lang;
+      SCOPED_TRACE(kv::sys::Cp949ToUtf8(c.typed) + (lang == kv::shell::kLangKorean ? " (Korean)" : ""));
+      {
+        x::TWorkAreas areas;
+        areas.Use(path, "MK", false, false, false, "DBFCDX");
+        if (areas.Current()->LastRec() == 0) areas.Current()->AppendBlank();
+        areas.Current()->GoTo(1);
+        areas.Current()->FieldPutByName("NAME", Value::Char("Ann"));
+        areas.CloseAll();
+      }
+      auto o = Open(path);
+      ASSERT_TRUE(o && o->oDbfWnd);
+      w::SetFocus(o->Brw()->hWnd);
+      w::script::ResetMessageBoxes();
+      w::headless::TypeChars(c.typed);
+      w::headless::RunUntilIdle();
+      w::headless::PressKey(w::VK_RETURN);
+      w::headless::RunUntilIdle();
+      std::string said;
+      for (const auto& b : w::script::TakeMessageBoxes()) said += b.text;
+      const auto b = o->Brw();
+      EXPECT_EQ(b->lEditNow && b->oGet ? x::TRIM(b->oGet->oGet.Buffer) : std::string(), c.kept);
+      const bool ko = lang == kv::shell::kLangKorean;
+      EXPECT_EQ(said, c.kept.empty() ? std::string()
+                                     : ko ? kv::sys::Utf8ToCp949("데이터 폭 오류: NAME 필드에 들어가지 않는 값입니다.")
+                                          : std::string("Data width error: NAME (the value does not fit the field)."));
+      w::headless::PressKey(w::VK_ESCAPE);
+      w::headless::RunUntilIdle();
+      Close(o);
+      EXPECT_EQ(StoredText(path, "NAME"), c.kept.empty() ? c.typed : x::PADR("Ann", 12));
+    }
+}
+
 // A decimal typed into a cell of the grid, or into a row of the record window, is stored with the digits
 // typed, padded to the field's decimals, in every width: never the binary fraction's noise (99.9 in an
 // N(19,14) field was 99.90000000000001), and every digit of a value at the field's full width. The grid

@@ -185,6 +185,13 @@ TEST_F(GetBufferTest, TypingMovingAndDeleting) {
       {"", C(KO("가나") + "  "), "{K:한}", KO("한나") + "  ", 3, "C", KO("한나") + "  "},
       {"", C("ab  "), "{I}{K:한}", KO("한") + "ab", 3, "C", KO("한") + "ab"},
       {"", C("abc"), "{R}{R}{K:한}", "abc", 3, "R", "abc"},  // one place left: the syllable is not split
+      // No double-byte character is left in half: one pushed out by an insert, or partly covered by an
+      // overwrite, goes whole (a blank takes its other byte).
+      {"", C(KO("가나다")), "{I}x", "x" + KO("가나") + " ", 2, "C", "x" + KO("가나") + " "},
+      {"", C("ab" + KO("가나")), "{R}{I}x", "ax" + KO("b가") + " ", 3, "C", "ax" + KO("b가") + " "},
+      {"", C(KO("가나")), "x", "x " + KO("나"), 2, "C", "x " + KO("나")},
+      {"", C("a" + KO("가")), "{K:한}", KO("한") + " ", 3, "C", KO("한") + " "},
+      {"", C(KO("가나")), "{K:바}{K:다}z", KO("바") + " z", 4, "CT", KO("바") + " z"},  // the cursor left on a second byte
       // Dates.
       {"", D("19990315"), "", "03/15/99", 1, "", "19990315"},
       {"", D("19990315"), "04", "04/15/99", 4, "C", "19990415"},
