@@ -12,21 +12,6 @@
 
 #include "data/transfer/import.h"
 
-namespace {
-
-// Whether the text holds a number of more digits than a double keeps (16 or more, points between them aside):
-// such a number is rounded on its way into a field, and may round past the field its digits were measured for.
-bool MoreDigitsThanADouble(std::string_view text) {
-  std::size_t run = 0;
-  for (char c : text) {
-    run = c >= '0' && c <= '9' ? run + 1 : c == '.' ? run : 0;
-    if (run >= 16) return true;
-  }
-  return false;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const auto rule = (data[0] & 1) ? kv::data::TSplitRule::Excel : kv::data::TSplitRule::Text;
@@ -36,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!r.ok) {
     if (r.cDetail.empty()) std::abort();  // a refusal says why
     // A number never fails the column made for it.
-    if (r.cDetail.rfind("Data width error", 0) == 0 && !MoreDigitsThanADouble(text)) std::abort();
+    if (r.cDetail.rfind("Data width error", 0) == 0) std::abort();
     return 0;
   }
   // The structure a table can be made of.
