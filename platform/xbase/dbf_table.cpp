@@ -317,6 +317,19 @@ void TDbfTable::ReadRecordNow(uint32_t recno, uint8_t* buf) {
   }
 }
 
+// The flag of a record a walk or seek lands on decides whether it is passed over, before anything reads
+// the rest of it: taken from wherever a read of the record would take it, so that both see the same
+// bytes (a record we hold locked in shared use never from the block, as in ReadRecord).
+bool TDbfTable::RecordDeleted(uint32_t recno) {
+  if (recno < 1 || recno > hdr_.recCount) ThrowTable(EG_BOUND, "Record number out of range", path_, "read");
+  if (IsPending(recno)) return pending_[static_cast<size_t>(recno - pendingFirst_) * hdr_.recordLen] == kDeletedFlag;
+  if (recno - cacheFirst_ < cacheCount_ && !(opt_.shared && IsLocked(recno)))
+    return cache_[static_cast<size_t>(recno - cacheFirst_) * hdr_.recordLen] == kDeletedFlag;
+  uint8_t flag = 0;
+  if (JumpBlock(RecordOffset(recno), &flag, 1) != 1) ThrowCorrupt(path_, RecordOffset(recno), "record past the end of the file");
+  return flag == kDeletedFlag;
+}
+
 // A record jumped to is read straight from the view, which every write reaches (ours, and in shared use
 // another user's committed one), without a copy of the block around it; a second visit to its part of
 // the file costs no read.

@@ -77,6 +77,11 @@ class TDbfTable {
   // The record as the file holds it now, in shared use never the copy read ahead before another user's
   // commit (which the copy then takes up); otherwise as ReadRecord.
   void ReadRecordNow(uint32_t recno, uint8_t* buf);
+  // Whether the record is marked deleted, its flag read where it lies and nothing else of it: in the
+  // appends kept in memory, in the read-ahead block where ReadRecord would take the record from it,
+  // else the one byte in the mapped view (which every write reaches), without copying the record.
+  // recno must be 1..RecCount().
+  bool RecordDeleted(uint32_t recno);
   // The same bytes without a copy where the read-ahead block holds them (valid until the next read of
   // another record); otherwise ReadRecord into `scratch`, which is answered.
   const uint8_t* RecordView(uint32_t recno, uint8_t* scratch) {

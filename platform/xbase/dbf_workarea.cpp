@@ -484,7 +484,7 @@ void TWorkArea::Zap() {
 
 bool TWorkArea::Visible() {
   if (eof_) return false;
-  if (Settings().deleted && Deleted()) return false;
+  if (Settings().deleted && HiddenByFlag()) return false;
   if (filter_ && !filter_->EvalBool()) return false;
   if (Ordered() && table_->Shared() && !orders_->AsLanded()) return false;
   return true;
@@ -501,14 +501,33 @@ uint32_t TWorkArea::StepFrom(uint32_t rec, int dir) {
   return rec > 1 ? rec - 1 : 0;
 }
 
+// Each record stepped to is landed on unread, as a seek lands: what Visible() needs of it is read then
+// (its flag alone for SET DELETED, the fields a filter or the order's key names), and the rest when
+// something first looks at it.
 bool TWorkArea::SkipToVisible(int dir) {
   for (;;) {
     uint32_t r = StepFrom(static_cast<uint32_t>(recno_), dir);
     if (r == 0) return false;
     recno_ = r;
-    ReadCurrent();
+    blockRec_ = nullptr;
+    unread_ = true;
+    eof_ = false;
     if (Visible()) return true;
   }
+}
+
+// A record not read yet is judged by its flag where it lies (TDbfTable::RecordDeleted), so that one
+// marked deleted is passed over without being copied. In shared use a record whose flag says live is
+// read whole at once and judged by that copy, which is what the area then holds: another user may
+// delete it between the two reads, and the area must never stand on a copy marked deleted that SET
+// DELETED let through.
+bool TWorkArea::HiddenByFlag() {
+  if (unread_) {
+    if (table_->RecordDeleted(static_cast<uint32_t>(recno_))) return true;
+    if (!table_->Shared()) return false;
+    ReadCurrent();
+  }
+  return buf_[0] == dbfhdr::kDeletedFlag;
 }
 
 void TWorkArea::GoTop() {

@@ -193,7 +193,8 @@ class TWorkArea final : public TRecordSource {
   void MakeHot(const char* op);
   bool Ordered() const { return orders_ && orders_->Focus() != 0; }
   uint32_t StepFrom(uint32_t rec, int dir);  // next/previous record in the active order, 0 at the end
-  bool SkipToVisible(int dir);                // from recno_ (already read), 0 = none found
+  bool SkipToVisible(int dir);                // from recno_, 0 = none found
+  bool HiddenByFlag();                        // SET DELETED passes the current record over (by its flag)
   Value FieldGetOff(int pos);                 // FieldGet with no record to read
   void StepForward();                         // SKIP 1 in natural order, the buffer cold
   void SkipBy(int64_t n);
