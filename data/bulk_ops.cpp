@@ -247,17 +247,12 @@ TBulkResult AppendFrom(x::TWorkArea& wa, const std::string& cSource, int nKind, 
     r.count = x::DbAppendFrom(tmp, cSource, {}, scope, BulkKind(nKind, cDelim));
     if (r.count > 0) {
       x::TDbfTable& t = *wa.Table();
-      const uint32_t nOld = t.RecCount(), nNew = static_cast<uint32_t>(tmp.LastRec());
+      const uint32_t nNew = static_cast<uint32_t>(tmp.LastRec());
       const int nFields = wa.FieldCount();
       uint32_t i = 0;
-      wa.RewriteFrom([&](uint8_t* rec) {
-        if (i >= nOld + nNew) return false;
-        ++i;
-        if (i <= nOld) {
-          t.ReadRecord(i, rec);
-          return true;
-        }
-        tmp.GoTo(i - nOld);
+      wa.AppendByRewrite([&](uint8_t* rec) {
+        if (i >= nNew) return false;
+        tmp.GoTo(++i);
         t.BlankRecord(rec);
         // The scratch table has the table's structure: every field but a memo takes its stored bytes (a
         // number that holds no value stays blank); a memo is written into the table's memo file.

@@ -4,9 +4,10 @@
 // ask, run one of these and show the result's message.
 //
 // Alone on the table, delete, replace and append change it in one whole-table rewrite
-// (TWorkArea::RewriteFrom): the new records are written under a scratch name and renamed over the table,
-// the orders marked before and rebuilt after, so a failure or a kill leaves the table as it was or as it is
-// after the command, memos and indexes agreeing. Append needs the table alone. Delete and replace on a
+// (TWorkArea::RewriteFrom, for append TWorkArea::AppendByRewrite): the new records are written under a
+// scratch name and renamed over the table, the orders marked before and rebuilt after (an append places
+// the keys of the records it adds), so a failure or a kill leaves the table as it was or as it is after
+// the command, memos and indexes agreeing. Append needs the table alone. Delete and replace on a
 // table other users have open run under the file lock instead, record by record as any edit is written:
 // delete marks the records (the pack is the window's, when it can have the table alone) and replace writes
 // each value; a replace that must widen its field first says so (lNeedsAlone). Copy to writes its target

@@ -78,6 +78,10 @@ class TOrderList {
   virtual void CarryOver(const std::vector<uint32_t>& /*kept*/) {}
   virtual void DropCarried() {}
   virtual void AfterPack() = 0;
+  // After a rewrite whose new table holds the old one's records 1..kept unchanged, then records added
+  // (TWorkArea::AppendByRewrite): the orders, marked by BeforeRewrite, take the keys of the added
+  // records, or are laid out again as after AfterPack.
+  virtual void AfterAppendedByRewrite(uint32_t /*kept*/) { AfterPack(); }
   virtual void AfterZap() = 0;
   virtual void Flush() = 0;
   // The work area is closing: write what is pending.

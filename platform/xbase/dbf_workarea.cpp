@@ -472,6 +472,24 @@ void TWorkArea::RewriteFrom(const std::function<bool(uint8_t*)>& next) {
   GoTop();
 }
 
+void TWorkArea::AppendByRewrite(const std::function<bool(uint8_t*)>& next) {
+  RequireOpen("REWRITE");
+  GoCold();
+  const uint32_t kept = table_->RecCount();
+  uint32_t r = 0;
+  const auto all = [&](uint8_t* rec) {
+    if (r < kept) {
+      table_->ReadRecord(++r, rec);
+      return true;
+    }
+    return next(rec);
+  };
+  if (orders_) orders_->BeforeRewrite();
+  table_->RewriteFrom(all);
+  if (orders_) orders_->AfterAppendedByRewrite(kept);
+  GoTop();
+}
+
 void TWorkArea::Zap() {
   RequireOpen("ZAP");
   GoCold();

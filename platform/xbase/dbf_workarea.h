@@ -134,9 +134,15 @@ class TWorkArea final : public TRecordSource {
   // zap of the database window are this.
   void Rewrite(const std::vector<uint32_t>& order);
   // Exclusive use: the table written anew from the records next() gives (TDbfTable::RewriteFrom), the
-  // orders marked before the rename and rebuilt after it, as Rewrite does. The bulk REPLACE, DELETE and
-  // APPEND of the data menu are this, so a kill leaves the old table or the new one.
+  // orders marked before the rename and rebuilt after it, as Rewrite does. The bulk REPLACE and DELETE
+  // of the data menu are this, so a kill leaves the old table or the new one.
   void RewriteFrom(const std::function<bool(uint8_t*)>& next);
+  // Exclusive use: the records next() gives appended behind the table's own in one such rewrite (the
+  // table's records copied first, unchanged), so a kill leaves the old table or the new one. The orders,
+  // marked before the rename, take the keys of the records added as appends do, and the mark goes with
+  // their next flush; an order that did not account for every record before is laid out again. kvdbf
+  // load and the APPEND FROM of the data menu are this.
+  void AppendByRewrite(const std::function<bool(uint8_t*)>& next);
   void Zap();     // exclusive use
 
   // --- locks ----------------------------------------------------------------------------------------

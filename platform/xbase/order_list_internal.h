@@ -513,6 +513,7 @@ class TIndexOrderList final : public TOrderList {
   void CarryOver(const std::vector<uint32_t>& kept) override;
   void DropCarried() override { carried_.clear(); }
   void AfterPack() override;
+  void AfterAppendedByRewrite(uint32_t kept) override;
   void AfterZap() override { AfterPack(); }
   void Flush() override;
   void Close() override;

@@ -241,6 +241,44 @@ void TIndexOrderList::AfterAppend(uint32_t recno) {
   });
 }
 
+// After a rewrite that kept the table's records 1..kept where they were and added the rest behind
+// them: a private user's orders that account for exactly those records take the added records' keys as
+// its appends do (waiting, placed in key order at the latest by the flush). The mark BeforeRewrite put
+// on each file stays until that flush has written the pages, so that a kill before it has the next open
+// lay the orders out from the table. Any other list is laid out again, as after a pack, and so are
+// orders given many records against those they hold (more than an eighth, where placing waiting keys
+// would merge them with every entry and lay the file out anyway): the layout from the table keeps to
+// the build's memory budget, the waiting keys of a large load would not.
+void TIndexOrderList::AfterAppendedByRewrite(uint32_t kept) {
+  SyncAll();
+  const auto n = static_cast<uint32_t>(wa_.LastRec());
+  bool placing = !bags_.empty() && n >= kept && static_cast<uint64_t>(n - kept) * 8 <= kept;
+  for (const auto& b : bags_) {
+    const TBagData& d = *b->d;
+    placing = placing && d.file->Private() && !d.file->ReadOnly() && !d.writing && !d.unkept;
+    for (const auto& o : d.orders) placing = placing && o->store->Records() == kept;
+  }
+  if (!placing) {
+    AfterPack();
+    return;
+  }
+  owed_ = 0;
+  carried_.clear();
+  Begin([](const TBagData&) { return true; });
+  Written([&] {
+    for (uint32_t r = kept + 1; r <= n; ++r) {
+      wa_.GoTo(r);
+      for (auto& b : bags_)
+        for (auto& o : b->orders) {
+          std::optional<std::string> now = Evaluate(*o);
+          if (Deferred(*b->d, *o)) o->d->Defer(r, true, std::nullopt, now);
+          else if (now) Put(*o, *now, r);
+          if (o->S().Records() + 1 == r) o->S().SetRecords(r);
+        }
+    }
+  });
+}
+
 void TIndexOrderList::EndWrites() {
   std::optional<KvError> first;
   for (TBagData* b : Sorted()) {

@@ -230,15 +230,10 @@ int Load(const std::vector<std::string>& argv) {
   for (int p : pos) infos.push_back(wa->FieldInfoAt(p));
   const TMemoSnapshot memo(t.Path());
   const uint32_t old = t.RecCount();
-  uint32_t r = 0;
   int64_t loaded = 0;
   int line = 1;
   try {
-    wa->RewriteFrom([&](uint8_t* rec) {
-      if (r < old) {
-        t.ReadRecord(++r, rec);
-        return true;
-      }
+    wa->AppendByRewrite([&](uint8_t* rec) {
       for (++line; ReadCsvRecord(in, row); ++line) {
         if (row.size() == 1 && row[0].empty()) continue;
         if (row.size() != header.size()) throw TFail("line " + std::to_string(line) + ": expected " + std::to_string(header.size()) + " fields");
