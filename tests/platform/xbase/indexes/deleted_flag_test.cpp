@@ -1,8 +1,8 @@
 // SET DELETED on the records walks and seeks land on, whose deletion flag is read where it lies (the
 // mapped table, the read-ahead block, the appends kept in memory) before anything copies the record:
 //   AnotherUsersDeleteAndRecall   a reader walking and seeking in key order, forwards and back, meets a
-//                                 record as deleted or live at once after another user's commit, also
-//                                 standing next to it in a walk under way
+//                                 record as deleted or live at once after the commit of another user (a
+//                                 process of its own), also standing next to it in a walk under way
 //   AppendsPastTheMapping         records another user appended after the reader mapped the table, past
 //                                 the room of its mapping, then deleted or recalled, are passed over or
 //                                 met as the file holds them (in key order and in natural order)
@@ -12,10 +12,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "index_test_util.h"
+#include "tests/platform/xbase/crash/crash_harness.h"
 #include "platform/xbase/order_list.h"
 #include "platform/xbase/settings.h"
 
@@ -88,14 +90,45 @@ class DeletedFlag : public ::testing::TestWithParam<IndexFormat> {
     for (auto& k : keys) recs.push_back(k.second);
     return recs;
   }
-  static void SetDeleted(TWorkArea* a, int64_t recno, bool deleted) {
-    a->GoTo(recno);
-    ASSERT_TRUE(a->RLock());
-    if (deleted) a->Delete();
-    else a->Recall();
-    a->Commit();
-    a->Unlock();
+  // Deletes or recalls a record and commits it, as a user does; false when its lock was refused.
+  static bool SetDeleted(TWorkArea& a, int64_t recno, bool deleted) {
+    a.GoTo(recno);
+    if (!a.RLock()) return false;
+    if (deleted) a.Delete();
+    else a.Recall();
+    a.Commit();
+    a.Unlock();
+    return true;
   }
+  // Another user in a process of its own, the table open shared with its order: each Step() runs the
+  // next of `steps` there and returns once it has committed (a step answering false ends the process
+  // with status 4); Finish() answers its exit status.
+  class TOtherUser {
+   public:
+    TOtherUser(DeletedFlag& test, std::vector<std::function<bool(TWorkArea&)>> steps)
+        : actor_([&test, &steps](const std::function<void()>& next) {
+            TWorkAreas areas;
+            TWorkArea* w = test.Open(areas, "W", true);
+            for (const auto& step : steps) {
+              next();
+              if (!step(*w)) ::_exit(4);
+            }
+            next();
+          }) {
+      actor_.Ready();
+    }
+    void Step() {
+      actor_.Go();
+      actor_.Ready();
+    }
+    int Finish() {
+      actor_.Go();
+      return actor_.Finish();
+    }
+
+   private:
+    kvtest::crash::TActor actor_;
+  };
   kvidx::TempDir dir_;
 };
 
@@ -103,19 +136,20 @@ TEST_P(DeletedFlag, AnotherUsersDeleteAndRecall) {
   constexpr int n = 60;
   Make(n);
   TDeletedOn on;
+  const int64_t gone = 17;
+  const auto set = [gone](bool deleted) { return [gone, deleted](TWorkArea& w) { return SetDeleted(w, gone, deleted); }; };
+  TOtherUser other(*this, {set(true), set(false), set(true), set(false)});
   TWorkAreas areas;
   TWorkArea* reader = Open(areas, "R", true);
-  TWorkArea* writer = Open(areas, "W", true);
   ASSERT_EQ(Walk(reader), KeyOrder(n));  // the reader has mapped and read the table
-  const int64_t gone = 17;
-  SetDeleted(writer, gone, true);
+  other.Step();                          // deleted
   EXPECT_FALSE(reader->Seek(Value::Char(Name(gone))));
   EXPECT_NE(reader->RecNo(), gone);
   EXPECT_EQ(Walk(reader), KeyOrder(n, {gone}));
   std::vector<int64_t> back = KeyOrder(n, {gone});
   std::reverse(back.begin(), back.end());
   EXPECT_EQ(Walk(reader, true), back);
-  SetDeleted(writer, gone, false);
+  other.Step();  // recalled
   EXPECT_TRUE(reader->Seek(Value::Char(Name(gone))));
   EXPECT_EQ(reader->RecNo(), gone);
   EXPECT_EQ(Walk(reader), KeyOrder(n));
@@ -127,34 +161,35 @@ TEST_P(DeletedFlag, AnotherUsersDeleteAndRecall) {
   ASSERT_GT(at, 0u);
   ASSERT_LT(at + 1, order.size());
   ASSERT_TRUE(reader->Seek(Value::Char(Name(static_cast<int>(order[at - 1])))));
-  SetDeleted(writer, gone, true);
+  other.Step();  // deleted
   reader->Skip(1);
   EXPECT_EQ(reader->RecNo(), order[at + 1]);
-  SetDeleted(writer, gone, false);
+  other.Step();  // recalled
   reader->Skip(-1);
   EXPECT_EQ(reader->RecNo(), gone);
   EXPECT_FALSE(reader->Deleted());
+  EXPECT_EQ(other.Finish(), 0);
 }
 
 TEST_P(DeletedFlag, AppendsPastTheMapping) {
   constexpr int n = 20, more = 400;  // the file grows to many times its length when the reader mapped it
   Make(n);
   TDeletedOn on;
+  std::vector<int64_t> gone;
+  for (int64_t r = n + 1; r <= n + more; r += 3)
+    if (r != n + 4) gone.push_back(r);
+  gone.push_back(5);  // one of the records the reader had mapped
+  TOtherUser other(*this, {[&](TWorkArea& w) {
+                     for (int i = n + 1; i <= n + more; ++i) AppendNamed(w, Name(i));
+                     // Every third one deleted, one of them recalled again.
+                     for (int64_t r = n + 1; r <= n + more; r += 3)
+                       if (!SetDeleted(w, r, true)) return false;
+                     return SetDeleted(w, n + 4, false) && SetDeleted(w, 5, true);
+                   }});
   TWorkAreas areas;
   TWorkArea* reader = Open(areas, "R", true);
-  TWorkArea* writer = Open(areas, "W", true);
   ASSERT_EQ(Walk(reader), KeyOrder(n));
-  for (int i = n + 1; i <= n + more; ++i) AppendNamed(*writer, Name(i));
-  std::vector<int64_t> gone;
-  for (int64_t r = n + 1; r <= n + more; r += 3) {
-    SetDeleted(writer, r, true);
-    gone.push_back(r);
-  }
-  // One deleted and recalled again, and one of the records the reader had mapped.
-  SetDeleted(writer, n + 4, false);
-  gone.erase(std::find(gone.begin(), gone.end(), n + 4));
-  SetDeleted(writer, 5, true);
-  gone.push_back(5);
+  other.Step();
   EXPECT_EQ(Walk(reader), KeyOrder(n + more, gone));
   for (int64_t r : {int64_t{n + 1}, int64_t{n + 4}, int64_t{n + more}, int64_t{5}, int64_t{n + more - 1}}) {
     const bool deleted = std::find(gone.begin(), gone.end(), r) != gone.end();
@@ -169,6 +204,7 @@ TEST_P(DeletedFlag, AppendsPastTheMapping) {
   for (int64_t r = n + more; r >= 1; --r)
     if (std::find(gone.begin(), gone.end(), r) == gone.end()) natural.push_back(r);
   EXPECT_EQ(Walk(reader, true), natural);
+  EXPECT_EQ(other.Finish(), 0);
 }
 
 TEST_P(DeletedFlag, OwnChangesNotYetWritten) {
