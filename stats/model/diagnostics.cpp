@@ -33,12 +33,14 @@ namespace {
 // kvmulti tests 3 to 2000 values.
 constexpr std::size_t kShapiroMax = 2000;
 
-// The residual quantities every record gets once the fit, its leverages and the MSE are known.
-void Residuals(TResidualDx& s, const std::vector<double>& y, const std::vector<double>& fitted) {
+// The residual quantities every record gets once the fit, its leverages and the MSE are known. The
+// residuals are the fit's own, taken from deviations about the exact means: y less a fitted value near 1e12
+// would carry that value's rounding into every standardized residual.
+void Residuals(TResidualDx& s, const std::vector<double>& aResid) {
   const double n = s.n, p = s.p;
-  for (std::size_t i = 0; i < y.size(); ++i) {
+  for (std::size_t i = 0; i < aResid.size(); ++i) {
     TResidualRow r;
-    r.e = y[i] - fitted[i];
+    r.e = aResid[i];
     r.h = s.aLeverage[i];
     r.s = r.e / std::sqrt(s.mse);
     r.r = XDIV(r.s, std::sqrt(1 - r.h));
@@ -89,13 +91,12 @@ TResidualDx REGDXCOMPUTE(const std::vector<double>& x, const std::vector<double>
     s.status = TCorrStatus::Constant;
     return s;
   }
-  const TMoments mx = MOMENTS(x);
-  std::vector<double> fitted;
+  const TMoments mx = MOMENTS(x), my = MOMENTS(y);
   for (std::size_t i = 0; i < x.size(); ++i) {
-    fitted.push_back(f.a + f.b * x[i]);
-    s.aLeverage.push_back(1 / s.n + (x[i] - mx.mean) * (x[i] - mx.mean) / mx.s2);
+    const double dx = DEVIATION(x[i], mx);
+    s.aLeverage.push_back(1 / s.n + dx * dx / mx.s2);
   }
-  Residuals(s, y, fitted);
+  Residuals(s, f.aResid);
   s.hLimit = 4 / s.n;
   std::vector<std::vector<double>> ax;
   for (double v : x) ax.push_back({v});
@@ -110,14 +111,15 @@ TResidualDx REGDXCOMPUTE(const std::vector<double>& x, const std::vector<double>
   std::vector<std::pair<double, double>> dbar;  // per group with repeats: n_i, mean deviation
   std::vector<std::vector<double>> dev;
   for (const auto& [xv, ys] : groups) {
-    const double mean = MOMENTS(ys).mean;
-    // Lack of fit from each group's mean against the line (not the residual less the pure error).
-    const double off = mean - (f.a + f.b * xv);
-    sslf += static_cast<double>(ys.size()) * off * off;
+    const TMoments group = MOMENTS(ys);
+    // Lack of fit from each group's mean against the line (not the residual less the pure error), the line
+    // taken through the exact means: the group mean less my less b times xv less mx.
+    const double off = MEANDIFF(group, my) - f.b * DEVIATION(xv, mx);
+    sslf += group.n * off * off;
     std::vector<double> d;
     for (double v : ys) {
-      d.push_back(std::fabs(v - mean));
-      sspe += (v - mean) * (v - mean);
+      d.push_back(std::fabs(DEVIATION(v, group)));
+      sspe += d.back() * d.back();
       dSum += d.back();
     }
     if (ys.size() > 1) {
@@ -165,16 +167,18 @@ TResidualDx MREGDXCOMPUTE(const std::vector<std::vector<double>>& aX, const std:
   s.ssr = f.ssr, s.sse = f.sse, s.dfE = f.dfE, s.mse = f.mse, s.f = f.f, s.fc = f.fc, s.pf = f.pf;
   // Leverage: 1/n plus the centred predictors' quadratic form in the inverse of their cross products,
   // the hat matrix's diagonal with an intercept.
-  std::vector<double> means;
-  for (std::size_t j = 0; j < p; ++j) means.push_back(MOMENTS(COLUMNOF(aX, j)).mean);
+  std::vector<TMoments> means;
+  for (std::size_t j = 0; j < p; ++j) means.push_back(MOMENTS(COLUMNOF(aX, j)));
+  std::vector<double> d(p);
   for (const auto& row : aX) {
     double h = 1 / s.n;
+    for (std::size_t j = 0; j < p; ++j) d[j] = DEVIATION(row[j], means[j]);
     for (std::size_t j = 0; j < p; ++j) {
-      for (std::size_t k = 0; k < p; ++k) h += (row[j] - means[j]) * f.inv[j][k] * (row[k] - means[k]);
+      for (std::size_t k = 0; k < p; ++k) h += d[j] * f.inv[j][k] * d[k];
     }
     s.aLeverage.push_back(h);
   }
-  Residuals(s, y, f.aFitted);
+  Residuals(s, f.aResid);
   BreuschPagan(s, aX);
   // Variance inflation: the diagonal of the inverse correlation matrix of the predictors, which is the
   // inverse cross-product matrix scaled by each predictor's own sum of squares.

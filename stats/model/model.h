@@ -183,6 +183,7 @@ struct TSimpleRegr {
   TCorrStatus status = TCorrStatus::Ok;
   double n = 0, r = 0, b = 0, a = 0, sst = 0, ssr = 0, sse = 0, dfE = 0, mse = 0, se = 0, t = 0, r2 = 0;
   double f = 0, fc = 0, pf = 1, tc = 0, pt = 1;
+  std::vector<double> aResid;  // per record, from the deviations about the exact means
 };
 TSimpleRegr SIMPLEREGRCOMPUTE(const std::vector<double>& x, const std::vector<double>& y);
 TLines SIMPLEREGROUT(const TSimpleRegr& s, const std::string& cY, const std::string& cX);
@@ -197,6 +198,7 @@ struct TMultiRegr {
   double tc = 0, fc = 0, pf = 1;
   std::vector<double> b, se, t, beta, pt;     // per column; t unsigned
   std::vector<double> aFitted, aStdResid;     // per record
+  std::vector<double> aResid;                 // per record, from the deviations about the exact means
   std::vector<std::vector<double>> inv;       // inverse of the predictors' corrected cross products
 };
 TMultiRegr MULTIREGRCOMPUTE(const std::vector<std::vector<double>>& aX, const std::vector<double>& y);

@@ -72,18 +72,19 @@ TSimpleRegr SIMPLEREGRCOMPUTE(const std::vector<double>& x, const std::vector<do
     return s;
   }
   const double qx = sums.qx, qy = sums.qy, qxy = sums.qxy;
-  const double mx = MOMENTS(x).mean, my = MOMENTS(y).mean;
+  const TMoments mx = MOMENTS(x), my = MOMENTS(y);
   s.r = std::clamp(qxy / std::sqrt(qx * qy), -1.0, 1.0);
   s.b = qxy / qx;
-  s.a = my - s.b * mx;
+  s.a = my.mean - s.b * mx.mean;
   s.sst = qy;
   s.ssr = s.b * s.b * qx;
   // The residual sum from the residuals themselves: the total less the regression keeps no digits of it
-  // when a line explains most of a large spread.
+  // when a line explains most of a large spread. Each residual is taken from the deviations about the exact
+  // means, never as y less a fitted value near 1e12, whose rounding would be much of a small residual.
   double sse = 0;
   for (std::size_t i = 0; i < x.size(); ++i) {
-    const double e = (y[i] - my) - s.b * (x[i] - mx);
-    sse += e * e;
+    s.aResid.push_back(DEVIATION(y[i], my) - s.b * DEVIATION(x[i], mx));
+    sse += s.aResid.back() * s.aResid.back();
   }
   s.sse = sse <= kPerfectFit * s.sst ? 0.0 : sse;
   s.dfE = s.n - 2;
@@ -206,22 +207,24 @@ TMultiRegr MULTIREGRCOMPUTE(const std::vector<std::vector<double>>& aX, const st
   }
   s.inv = q;
   const TMoments my = MOMENTS(y);
+  std::vector<TMoments> mx;
+  for (std::size_t j = 0; j < p; ++j) mx.push_back(MOMENTS(cols[j]));
   s.b.assign(p, 0);
   s.b0 = my.mean;
   s.ssr = 0;
   for (std::size_t j = 0; j < p; ++j) {
     for (std::size_t k = 0; k < p; ++k) s.b[j] += q[j][k] * qy[k];
-    s.b0 -= s.b[j] * MOMENTS(cols[j]).mean;
+    s.b0 -= s.b[j] * mx[j].mean;
     s.ssr += s.b[j] * qy[j];
   }
   // The residual sum from the residuals themselves (the total less the regression loses its digits when
-  // the fit explains most of a large spread); a fit that leaves nothing but rounding is a perfect fit.
-  std::vector<double> mx(p);
-  for (std::size_t j = 0; j < p; ++j) mx[j] = MOMENTS(cols[j]).mean;
+  // the fit explains most of a large spread); a fit that leaves nothing but rounding is a perfect fit. The
+  // residuals are taken from the deviations about the exact means, as in the simple regression.
   double sse = 0;
   for (std::size_t i = 0; i < y.size(); ++i) {
-    double e = y[i] - my.mean;
-    for (std::size_t j = 0; j < p; ++j) e -= s.b[j] * (aX[i][j] - mx[j]);
+    double e = DEVIATION(y[i], my);
+    for (std::size_t j = 0; j < p; ++j) e -= s.b[j] * DEVIATION(aX[i][j], mx[j]);
+    s.aResid.push_back(e);
     sse += e * e;
   }
   s.sse = sse <= kPerfectFit * qyy ? 0.0 : sse;
@@ -241,7 +244,7 @@ TMultiRegr MULTIREGRCOMPUTE(const std::vector<std::vector<double>>& aX, const st
     const double t = std::fabs(s.b[j] / se);
     s.se.push_back(se);
     s.t.push_back(t);
-    s.beta.push_back(XDIV(s.b[j] * MOMENTS(cols[j]).sd, my.sd));
+    s.beta.push_back(XDIV(s.b[j] * mx[j].sd, my.sd));
     s.pt.push_back(T_2P(t, s.dfE));
   }
   s.fc = F5_SCORE(s.p, s.dfE, 0.05);
@@ -250,7 +253,7 @@ TMultiRegr MULTIREGRCOMPUTE(const std::vector<std::vector<double>>& aX, const st
     double fit = s.b0;
     for (std::size_t j = 0; j < p; ++j) fit += s.b[j] * aX[i][j];
     s.aFitted.push_back(fit);
-    s.aStdResid.push_back((y[i] - fit) / std::sqrt(s.mse));
+    s.aStdResid.push_back(s.aResid[i] / std::sqrt(s.mse));
   }
   return s;
 }

@@ -6,51 +6,10 @@
 // t = 0.3437 for 0.3433, One Way's Levene F = 20.4481 for 20.4483 and Welch F = 2.7417 for 2.7427, the
 // concordance r = 0.3840 for 0.3841, the skewness 0.0007 for 0.0004, the two-way ANOVA's row P = 0.3740
 // for 0.3739 and the nested ANOVA's group P = 0.4489 for 0.4482).
-#include "shell/headless/dispatcher.h"
-#include "tests/stats/compare/compare_fixture.h"
+#include "tests/stats/compare/double_edges.h"
 
 namespace kv::stats::compare::testing {
 namespace {
-
-// The i-th of a sample's scrambled whole numbers from -(m / 2) to m / 2.
-// R: sc <- function(n, a, b, m) ((0:(n-1)) * a + b) %% m - m %/% 2
-long Scrambled(long i, long a, long b, long m) { return (i * a + b) % m - m / 2; }
-
-// One edge of a double: the values are nBase + k nUnit for whole k, written with nDec decimals in a field
-// of nLen; lBinary where the doubles the field's values read as are off their decimals by more than the
-// figures' last digits show (near 1e12: up to 6e-5 for a spread of 0.5), so that R is given those doubles.
-struct TEdge {
-  const char* cName;
-  double nBase, nUnit;
-  int nDec, nLen;
-  bool lBinary;
-};
-const TEdge kEdges[] = {{"1e12 with two decimals", 1e12, 0.01, 2, 18, true},
-                        {"-1e12 with two decimals", -1e12, 0.01, 2, 18, true},
-                        {"1e-9 with fifteen decimals", 1e-9, 1e-15, 15, 18, false},
-                        {"mixed signs", 0, 0.01, 2, 8, false}};
-
-// The field's text of nBase + k nUnit. R: sprintf(paste0("%.", dec, "f"), base + k * unit)
-std::string Figure(const TEdge& e, long k) {
-  char b[64];
-  std::snprintf(b, sizeof b, "%.*f", e.nDec, e.nBase + static_cast<double>(k) * e.nUnit);
-  return b;
-}
-
-// What a figure is: free of the values' scale (t, F, P, r), a difference or spread in the values' units
-// (printed as r nUnit), or a place among the values (printed as nBase + r nUnit).
-enum TKind { kRatio, kDiff, kPlace };
-
-// A figure of a key's page: the number after cLabel (searched from cFrom onwards when given), R's value
-// for the edges near +-1e12 and for the others, and the decimals printed.
-struct TFigure {
-  const char* cKey;
-  const char* cFrom;
-  const char* cLabel;
-  TKind kind;
-  double nR12, nR;
-  int nDec;
-};
 
 // R (4.2), on the values less the base, in units: val <- function(k) (as.numeric(sprintf("%.2f", base +
 // k / 100)) - base) * 100, for base 1e12 (the column nR12: the doubles the field's values read as, less
@@ -120,7 +79,7 @@ const TFigure kFigures[] = {
     {"Variance2", "[Levene test]", "F = ", kRatio, 20.44830548, 20.44663422, 4},
 };
 
-class DoubleEdgesTest : public CompareFixture {
+class DoubleEdgesTest : public DoubleEdgesFixture {
  protected:
   // Pairs: X = base + hA units, Y = base + (hA + hD + 50) units, 30 records.
   // R: hA <- sc(30, 37, 11, 101); hD <- sc(30, 13, 3, 21)
@@ -157,33 +116,6 @@ class DoubleEdgesTest : public CompareFixture {
     }
     Table("V:N:" + f + ",G:C:4,H:C:1", rows);
   }
-  // The page of a key run through the dispatcher on the table as it stands ("" when none).
-  std::string Run(const std::string& key, const std::vector<std::string>& vars, const std::string& answer) {
-    pages_.clear();
-    boxes_.clear();
-    Reply(vars, answer);
-    kv::shell::TStatTable t;
-    t.cAlias = "T";
-    EXPECT_TRUE(kv::shell::STATON(key, t));
-    EXPECT_TRUE(boxes_.empty()) << boxes_[0].text;
-    return Page();
-  }
-  // Every figure of the key against R, each to the digits it prints (half a unit of its last decimal, and
-  // for a place among the values near 1e12 two units of the double's last place there, 2.4e-4, besides).
-  void ExpectFigures(const TEdge& e, const std::string& key, const std::string& page) {
-    int checked = 0;
-    for (const TFigure& f : kFigures) {
-      if (key != f.cKey) continue;
-      ++checked;
-      const double r = e.lBinary ? f.nR12 : f.nR;
-      const double want = f.kind == kRatio ? r : f.kind == kDiff ? r * e.nUnit : e.nBase + r * e.nUnit;
-      const std::size_t from = page.find(f.cFrom);
-      const double got = from == std::string::npos ? std::nan("") : After(page.substr(from), f.cLabel);
-      const double tolerance = 0.5 * std::pow(10.0, -f.nDec) * (1 + 1e-9) + (f.kind == kPlace ? std::fabs(e.nBase) * 2.5e-16 : 0);
-      EXPECT_NEAR(got, want, tolerance) << key << ": " << f.cFrom << f.cLabel << "\n" << page;
-    }
-    EXPECT_GT(checked, 0) << key;
-  }
 };
 
 TEST_F(DoubleEdgesTest, EveryKeysFiguresAgainstR) {
@@ -211,7 +143,7 @@ TEST_F(DoubleEdgesTest, EveryKeysFiguresAgainstR) {
                                  : cKey == "Two t"   ? "가 나"
                                  : k.nTable == kGroups ? "가 나 다"
                                                        : "";
-      ExpectFigures(e, cKey, Run(cKey, k.aVars, answer));
+      ExpectFigures(e, cKey, Run(cKey, k.aVars, answer), kFigures);
     }
   }
 }

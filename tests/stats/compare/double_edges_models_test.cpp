@@ -1,0 +1,101 @@
+// The regression diagnostics at the edges of a
+// double (see double_edges.h), run from the menu as a user runs them, each key's figures against R. Near
+// 1e12 they printed (before, against R's):
+//   RegDx:    the first record's standardized residual -1.6640 (-1.6653), Shapiro-Wilk's P 0.9012 (0.9018),
+//             Breusch-Pagan's P 0.8992 (0.9001): a residual taken as y less a fitted value near 1e12
+//   MRegDx:   the first record's standardized residual -1.7508 (-1.7521), Durbin-Watson 2.6395 (2.6394)
+#include "tests/stats/compare/double_edges.h"
+
+namespace kv::stats::compare::testing {
+namespace {
+
+// The table, 60 records: X, Y, Z and W at the edge (whole units kx, ky, kz, kw), G (가, 나, 다 in turn)
+// and H (p, q by threes). X repeats each of 12 values 5 times (the lack-of-fit test's groups).
+// R: i <- 0:59; g <- i %% 3; h <- (i %/% 3) %% 2; kx <- 3 * ((i * 7 + 3) %% 12 - 6); ka <- sc(60, 37, 11, 101)
+//    ky <- kx + sc(60, 13, 3, 21) + 5 * g + 4 * h; kz <- ka + 2 * g; kw <- sc(60, 17, 5, 43) + ka %/% 2 - 3 * h
+//    G <- factor(g); H <- factor(h)
+//
+// R (4.2) on the values less the base, in units, as in double_edges_test.cpp: for base 1e12 (the column nR12)
+// val <- function(k) (as.numeric(sprintf("%.2f", 1e12 + k / 100)) - 1e12) * 100, the doubles the field's
+// values read as less 1e12, an exact subtraction (R's own calls on the raw values lose the digits this test
+// is about; base -1e12 gives the same figures); for the other edges (nR) the whole units themselves, every
+// figure below being free of the values' scale and place. X <- val(kx) and so on.
+//   RegDx:   f <- lm(Y ~ X); e <- resid(f); standardized e / sqrt(sum(e^2) / 58), hatvalues(f), rstandard(f),
+//            rstudent(f), cooks.distance(f); shapiro.test(e); Breusch-Pagan u <- e^2 / (sum(e^2) / 60),
+//            bp <- sum((fitted(lm(u ~ X)) - mean(u))^2) / 2, pchisq(bp, 1, lower = FALSE); Durbin-Watson
+//            sum(diff(e)^2) / sum(e^2); Levene anova(lm(abs(Y - ave(Y, X)) ~ factor(X))); lack of fit
+//            anova(f, lm(Y ~ factor(X)))
+//   MRegDx:  the same of lm(Y ~ X + Z + W) (3 predictors)
+const TFigure kFigures[] = {
+    {"RegDx", "Deleted Residual", "\n   1 ", kRatio, -1.665270823, -1.66406505, 4, 0},
+    {"RegDx", "Deleted Residual", "\n   1 ", kRatio, 0.02539652148, 0.02540792541, 4, 1},
+    {"RegDx", "Deleted Residual", "\n   1 ", kRatio, -1.686828361, -1.68561684, 4, 2},
+    {"RegDx", "Deleted Residual", "\n   1 ", kRatio, -1.714815549, -1.713520461, 4, 3},
+    {"RegDx", "Deleted Residual", "\n   1 ", kRatio, 0.03707302909, 0.03703685129, 4, 4},
+    {"RegDx", "Deleted Residual", "\n  12 ", kRatio, 2.060977938, 2.060935934, 4, 0},
+    {"RegDx", "Deleted Residual", "\n  12 ", kRatio, 2.087683443, 2.087627716, 4, 2},
+    {"RegDx", "Deleted Residual", "\n  12 ", kRatio, 2.152044775, 2.151982662, 4, 3},
+    {"RegDx", "Deleted Residual", "\n  25 ", kRatio, -2.036227632, -2.036131504, 4, 0},
+    {"RegDx", "Deleted Residual", "\n  25 ", kRatio, 0.05542950233, 0.05545045403, 4, 4},
+    {"RegDx", "[Normal distribution Test]", "Shapiro-Wilk W Statistic = ", kRatio, 0.9898976152, 0.9898991945, 4},
+    {"RegDx", "[Normal distribution Test]", "P Value:  P = ", kRatio, 0.9018206132, 0.9018789506, 4},
+    {"RegDx", "[Breusch-Pagan", "x²= ", kRatio, 0.01574963459, 0.01599649563, 2},
+    {"RegDx", "[Breusch-Pagan", "P Value: P = ", kRatio, 0.900129666, 0.8993541536, 4},
+    {"RegDx", "[Levene Test", "Prob.\n", kRatio, 0.03456865315, 0.03448371757, 4, 0},
+    {"RegDx", "[Levene Test", "Prob.\n", kRatio, 0.9999994989, 0.9999995054, 4, 3},
+    {"RegDx", "", "Lack of Fit", kRatio, 3.881908947, 3.883396741, 2, 3},
+    {"RegDx", "[Test for Lack of Fit]", "P = ", kRatio, 0.0006690185818, 0.0006667831491, 4},
+    {"RegDx", "", "Durbin-Watson d Statistic = ", kRatio, 2.647803925, 2.64773506, 4},
+    {"MRegDx", "Deleted Residual", "\n   1 ", kRatio, -1.75210049, -1.750958428, 4, 0},
+    {"MRegDx", "Deleted Residual", "\n   1 ", kRatio, 0.07594278112, 0.07595444533, 4, 1},
+    {"MRegDx", "Deleted Residual", "\n   1 ", kRatio, -1.822676436, -1.821499867, 4, 2},
+    {"MRegDx", "Deleted Residual", "\n   1 ", kRatio, -1.862416886, -1.861138923, 4, 3},
+    {"MRegDx", "Deleted Residual", "\n   1 ", kRatio, 0.06825693766, 0.06818017491, 4, 4},
+    {"MRegDx", "Deleted Residual", "\n   9 ", kRatio, -0.8380258758, -0.8382684498, 4, 0},
+    {"MRegDx", "Deleted Residual", "\n   9 ", kRatio, 0.1112546791, 0.1112586474, 4, 1},
+    {"MRegDx", "Deleted Residual", "\n  47 ", kRatio, 0.8035188108, 0.8035530608, 4, 3},
+    {"MRegDx", "Deleted Residual", "\n  47 ", kRatio, 0.01663627635, 0.01663765697, 4, 4},
+    {"MRegDx", "[Normal distribution Test]", "Shapiro-Wilk W Statistic = ", kRatio, 0.9873957475, 0.987376849, 4},
+    {"MRegDx", "[Normal distribution Test]", "P Value:  P = ", kRatio, 0.7924841766, 0.7915587377, 4},
+    {"MRegDx", "[Breusch-Pagan", "x²= ", kRatio, 0.6408143684, 0.6422644952, 2},
+    {"MRegDx", "[Breusch-Pagan", "P Value: P = ", kRatio, 0.8870285275, 0.8866923109, 4},
+    {"MRegDx", "", "Durbin-Watson d Statistic = ", kRatio, 2.639406662, 2.639377807, 4},
+};
+
+class DoubleEdgesModelsTest : public DoubleEdgesFixture {
+ protected:
+  void ModelsTable(const TEdge& e) {
+    const std::string f = FieldSize(e);
+    const char* group[] = {"가", "나", "다"};
+    std::vector<std::vector<std::string>> rows;
+    for (long i = 0; i < 60; ++i) {
+      const long g = i % 3, h = (i / 3) % 2;
+      const long kx = 3 * ((i * 7 + 3) % 12 - 6), ka = Scrambled(i, 37, 11, 101);
+      const long ky = kx + Scrambled(i, 13, 3, 21) + 5 * g + 4 * h, kz = ka + 2 * g;
+      const long kw = Scrambled(i, 17, 5, 43) + (ka + 50) / 2 - 25 - 3 * h;  // ka %/% 2, rounded down
+      rows.push_back({Figure(e, kx), Figure(e, ky), Figure(e, kz), Figure(e, kw), group[g], h ? "q" : "p"});
+    }
+    Table("X:N:" + f + ",Y:N:" + f + ",Z:N:" + f + ",W:N:" + f + ",G:C:4,H:C:1", rows);
+  }
+};
+
+TEST_F(DoubleEdgesModelsTest, EveryKeysFiguresAgainstR) {
+  kv::shell::SYS_MIS = -9;  // 0 is a value of the mixed signs
+  const struct {
+    const char* cKey;
+    std::vector<std::string> aVars;
+    const char* cAnswer;
+  } keys[] = {{"RegDx", {"Y", "X"}, ""},
+              {"MRegDx", {"X", "Z", "W"}, "Y"}};
+  for (const TEdge& e : kEdges) {
+    SCOPED_TRACE(e.cName);
+    ModelsTable(e);
+    for (const auto& k : keys) {
+      SCOPED_TRACE(k.cKey);
+      ExpectFigures(e, k.cKey, Run(k.cKey, k.aVars, k.cAnswer), kFigures);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kv::stats::compare::testing
