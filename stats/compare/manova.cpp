@@ -1,6 +1,8 @@
 // Multivariate analysis of variance, Box's M and the analysis of covariance: the computations.
 // Sums of squares and products are built from deviations about the means (MATSSCP), so large values keep
-// their digits; determinants by MATDET.
+// their digits; determinants by MATDET. Every deviation and difference of means goes through the kit's
+// exact means (DEVIATION, MEANDIFF): a mean of values near 1e12 summed and rounded as a double is off by
+// more than the last digits of a spread of a few units of the second decimal allow.
 #include "stats/compare/manova.h"
 
 #include <algorithm>
@@ -26,15 +28,19 @@ TMatrix Sscp(const std::vector<std::vector<double>>& aDeviations) { return MATSS
 
 TMatrix Plus(const TMatrix& a, const TMatrix& b) { return std::get<TMatrix>(*MATPLUS(TMatValue(a), TMatValue(b))); }
 
-// The field means of a set of rows.
-std::vector<double> Means(const TRows& rows, int p) {
-  std::vector<double> m(static_cast<std::size_t>(p), 0);
-  for (const auto& r : rows) {
-    for (int j = 0; j < p; ++j) m[j] += r[j];
+// The fields' sums (and exact means) over sets of rows.
+std::vector<TMoments> Means(const std::vector<const TRows*>& aSets, int p) {
+  std::vector<TMoments> m;
+  for (int j = 0; j < p; ++j) {
+    std::vector<double> v;
+    for (const TRows* rows : aSets) {
+      for (const auto& r : *rows) v.push_back(r[j]);
+    }
+    m.push_back(MOMENTS(v));
   }
-  for (double& x : m) x = XDIV(x, static_cast<double>(rows.size()));
   return m;
 }
+std::vector<TMoments> Means(const TRows& rows, int p) { return Means(std::vector<const TRows*>{&rows}, p); }
 
 // P of F on degrees of freedom that may hold a fraction, rounded as F_P rounds.
 double FracP(double F, double df1, double df2) {
@@ -58,10 +64,10 @@ std::optional<TBoxM> BOXM(const std::vector<TRows>& aGroups) {
   std::vector<TMatrix> S;
   TMatrix pooled(p, std::vector<double>(p, 0));
   for (const auto& grp : aGroups) {
-    const std::vector<double> m = Means(grp, p);
+    const std::vector<TMoments> m = Means(grp, p);
     std::vector<std::vector<double>> dev(p);
     for (const auto& r : grp) {
-      for (int j = 0; j < p; ++j) dev[j].push_back(r[j] - m[j]);
+      for (int j = 0; j < p; ++j) dev[j].push_back(DEVIATION(r[j], m[j]));
     }
     TMatrix s = Sscp(dev);
     pooled = Plus(pooled, s);
@@ -119,20 +125,16 @@ TManovaResult MANOVACOMPUTE(const std::vector<TRows>& aGroups, int p) {
   const double N = r.N;
   if (N > kMaxSample) return r.status = TStatus::TooLarge, r;
   if (N <= 1 || N - g < dp || N <= g) return r.status = TStatus::TooSmall, r;
-  std::vector<double> gm(static_cast<std::size_t>(p), 0);
-  for (const auto& grp : aGroups) {
-    for (const auto& row : grp) {
-      for (int j = 0; j < p; ++j) gm[j] += row[j];
-    }
-  }
-  for (double& x : gm) x /= N;
+  std::vector<const TRows*> all;
+  for (const auto& grp : aGroups) all.push_back(&grp);
+  const std::vector<TMoments> gm = Means(all, p);
   std::vector<std::vector<double>> total(p), within(p);
   for (const auto& grp : aGroups) {
-    const std::vector<double> m = Means(grp, p);
+    const std::vector<TMoments> m = Means(grp, p);
     for (const auto& row : grp) {
       for (int j = 0; j < p; ++j) {
-        total[j].push_back(row[j] - gm[j]);
-        within[j].push_back(row[j] - m[j]);
+        total[j].push_back(DEVIATION(row[j], gm[j]));
+        within[j].push_back(DEVIATION(row[j], m[j]));
       }
     }
   }
@@ -192,36 +194,27 @@ TManova2Result MANOVA2COMPUTE(const std::vector<std::vector<TRows>>& aCells, int
     }
   }
   r.cells.assign(p, std::vector<std::vector<TCellStats>>(a, std::vector<TCellStats>(b)));
-  std::vector<std::vector<std::vector<double>>> cellMean(a, std::vector<std::vector<double>>(b));
-  std::vector<std::vector<double>> aMean(a, std::vector<double>(p, 0)), bMean(b, std::vector<double>(p, 0));
-  std::vector<double> aCount(a, 0), bCount(b, 0), gm(p, 0);
   r.lBalanced = true;
+  std::vector<std::vector<const TRows*>> aSets(a), bSets(b);
+  std::vector<const TRows*> all;
   for (std::size_t i = 0; i < a; ++i) {
     for (std::size_t j = 0; j < b; ++j) {
       const TRows& cell = aCells[i][j];
       if (cell.size() != aCells[0][0].size()) r.lBalanced = false;
-      cellMean[i][j] = Means(cell, p);
-      aCount[i] += static_cast<double>(cell.size());
-      bCount[j] += static_cast<double>(cell.size());
+      aSets[i].push_back(&cell);
+      bSets[j].push_back(&cell);
+      all.push_back(&cell);
       for (int f = 0; f < p; ++f) {
         std::vector<double> v;
-        for (const auto& row : cell) {
-          v.push_back(row[f]);
-          aMean[i][f] += row[f];
-          bMean[j][f] += row[f];
-          gm[f] += row[f];
-        }
+        for (const auto& row : cell) v.push_back(row[f]);
         r.cells[f][i][j] = CELLSTATS(v);
       }
     }
   }
-  for (std::size_t i = 0; i < a; ++i) {
-    for (double& x : aMean[i]) x /= aCount[i];
-  }
-  for (std::size_t j = 0; j < b; ++j) {
-    for (double& x : bMean[j]) x /= bCount[j];
-  }
-  for (double& x : gm) x /= N;
+  std::vector<std::vector<TMoments>> aMean(a), bMean(b);
+  for (std::size_t i = 0; i < a; ++i) aMean[i] = Means(aSets[i], p);
+  for (std::size_t j = 0; j < b; ++j) bMean[j] = Means(bSets[j], p);
+  const std::vector<TMoments> gm = Means(all, p);
   const double n = static_cast<double>(aCells[0][0].size());
   const double nu = da * db * (n - 1);
   if (r.lBalanced && nu - dp < 0) return r.status = TStatus::TooSmall, r;
@@ -230,10 +223,11 @@ TManova2Result MANOVA2COMPUTE(const std::vector<std::vector<TRows>>& aCells, int
     for (std::size_t j = 0; j < b; ++j) {
       for (const auto& row : aCells[i][j]) {
         for (int f = 0; f < p; ++f) {
-          err[f].push_back(row[f] - cellMean[i][j][f]);
-          hA[f].push_back(aMean[i][f] - gm[f]);
-          hB[f].push_back(bMean[j][f] - gm[f]);
-          hAB[f].push_back(cellMean[i][j][f] - aMean[i][f] - bMean[j][f] + gm[f]);
+          const TMoments& cell = r.cells[f][i][j].m;
+          err[f].push_back(DEVIATION(row[f], cell));
+          hA[f].push_back(MEANDIFF(aMean[i][f], gm[f]));
+          hB[f].push_back(MEANDIFF(bMean[j][f], gm[f]));
+          hAB[f].push_back(MEANDIFF(cell, aMean[i][f]) - MEANDIFF(bMean[j][f], gm[f]));
         }
       }
     }
@@ -267,7 +261,7 @@ TManova2Result MANOVA2COMPUTE(const std::vector<std::vector<TRows>>& aCells, int
 
 TAncovaResult ANCOVACOMPUTE(const std::vector<std::vector<std::pair<double, double>>>& aGroups) {
   TAncovaResult r;
-  double sx = 0, sy = 0;
+  std::vector<double> xs, ys;
   for (const auto& grp : aGroups) {
     r.N += static_cast<double>(grp.size());
     // The count of the records read so far decides, group by group.
@@ -275,29 +269,30 @@ TAncovaResult ANCOVACOMPUTE(const std::vector<std::vector<std::pair<double, doub
     if (r.N == 1) return r.status = TStatus::TooSmall, r;
     if (!grp.empty()) r.k += 1;
     for (const auto& [x, y] : grp) {
-      sx += x;
-      sy += y;
+      xs.push_back(x);
+      ys.push_back(y);
     }
   }
-  const double N = r.N, mx = sx / N, my = sy / N;
-  // Each group's means of the covariate and the response (0 for a group without a record).
-  std::vector<std::pair<double, double>> means;
+  const double N = r.N;
+  const TMoments mx = MOMENTS(xs), my = MOMENTS(ys);
+  // Each group's sums of the covariate and the response (no mean for a group without a record).
+  std::vector<std::pair<TMoments, TMoments>> means;
   for (const auto& grp : aGroups) {
-    double gx = 0, gy = 0;
+    std::vector<double> gx, gy;
     for (const auto& [x, y] : grp) {
-      gx += x;
-      gy += y;
+      gx.push_back(x);
+      gy.push_back(y);
     }
-    means.emplace_back(XDIV(gx, static_cast<double>(grp.size())), XDIV(gy, static_cast<double>(grp.size())));
+    means.emplace_back(MOMENTS(gx), MOMENTS(gy));
   }
   double Sxx = 0, Sxy = 0, Wxx = 0, Wxy = 0;
   for (std::size_t g = 0; g < aGroups.size(); ++g) {
-    const auto [gx, gy] = means[g];
+    const auto& [gx, gy] = means[g];
     for (const auto& [x, y] : aGroups[g]) {
-      Sxx += (x - mx) * (x - mx);
-      Sxy += (x - mx) * (y - my);
-      Wxx += (x - gx) * (x - gx);
-      Wxy += (x - gx) * (y - gy);
+      Sxx += DEVIATION(x, mx) * DEVIATION(x, mx);
+      Sxy += DEVIATION(x, mx) * DEVIATION(y, my);
+      Wxx += DEVIATION(x, gx) * DEVIATION(x, gx);
+      Wxy += DEVIATION(x, gx) * DEVIATION(y, gy);
     }
   }
   // A covariate constant within every group gives no slope to adjust by.
@@ -308,9 +303,9 @@ TAncovaResult ANCOVACOMPUTE(const std::vector<std::vector<std::pair<double, doub
   r.total.ss = 0;
   r.within.ss = 0;
   for (std::size_t g = 0; g < aGroups.size(); ++g) {
-    const auto [gx, gy] = means[g];
+    const auto& [gx, gy] = means[g];
     for (const auto& [x, y] : aGroups[g]) {
-      const double eT = (y - my) - bT * (x - mx), eW = (y - gy) - bW * (x - gx);
+      const double eT = DEVIATION(y, my) - bT * DEVIATION(x, mx), eW = DEVIATION(y, gy) - bW * DEVIATION(x, gx);
       r.total.ss += eT * eT;
       r.within.ss += eW * eW;
     }

@@ -235,39 +235,33 @@ TIntraclass INTRACLASSCOMPUTE(const std::vector<std::vector<double>>& aRows, std
     s.status = TCorrStatus::TooFew;
     return s;
   }
-  // Sums of squares about the grand mean, so that values near 1e6 keep their digits.
-  double grand = 0;
+  // Sums of squares about the grand mean, so that values near 1e6 keep their digits; every deviation and
+  // difference of means through the kit's exact means (DEVIATION, MEANDIFF), so that values near 1e12 keep
+  // the digits of their spread too.
+  std::vector<double> values;
+  std::vector<TMoments> rows, cols;
   for (const auto& r : aRows) {
-    for (std::size_t j = 0; j < k; ++j) grand += r[j];
+    values.insert(values.end(), r.begin(), r.begin() + static_cast<std::ptrdiff_t>(k));
+    rows.push_back(MOMENTS(std::vector<double>(r.begin(), r.begin() + static_cast<std::ptrdiff_t>(k))));
   }
-  grand /= n * s.k;
+  const TMoments grand = MOMENTS(values);
   double ssSubjects = 0, ssRaters = 0;
-  std::vector<double> colMean(k, 0);
-  for (const auto& r : aRows) {
-    double rowMean = 0;
-    for (std::size_t j = 0; j < k; ++j) {
-      rowMean += r[j];
-      colMean[j] += r[j];
-    }
-    rowMean /= s.k;
-    ssSubjects += s.k * (rowMean - grand) * (rowMean - grand);
-  }
+  for (const TMoments& r : rows) ssSubjects += s.k * MEANDIFF(r, grand) * MEANDIFF(r, grand);
   for (std::size_t j = 0; j < k; ++j) {
-    colMean[j] /= n;
-    ssRaters += n * (colMean[j] - grand) * (colMean[j] - grand);
-    const std::vector<double> v = COLUMNOF(aRows, j);
-    const TMoments mj = MOMENTS(v);
+    cols.push_back(MOMENTS(COLUMNOF(aRows, j)));
+    const TMoments& mj = cols.back();
+    ssRaters += n * MEANDIFF(mj, grand) * MEANDIFF(mj, grand);
     s.aMeans.push_back(mj.mean);
     s.aHalf.push_back(T_095(n - 1) * mj.se);
   }
   // The error from its own deviations (value less its subject's and its rater's means plus the grand
   // mean): the total less the other two sums is a difference of numbers near 1e16 on data near 1e6.
   double ssError = 0;
-  for (const auto& r : aRows) {
-    double rowMean = 0;
-    for (std::size_t j = 0; j < k; ++j) rowMean += r[j];
-    rowMean /= s.k;
-    for (std::size_t j = 0; j < k; ++j) ssError += (r[j] - rowMean - colMean[j] + grand) * (r[j] - rowMean - colMean[j] + grand);
+  for (std::size_t i = 0; i < aRows.size(); ++i) {
+    for (std::size_t j = 0; j < k; ++j) {
+      const double e = DEVIATION(aRows[i][j], rows[i]) - MEANDIFF(cols[j], grand);
+      ssError += e * e;
+    }
   }
   const double msSubjects = ssSubjects / (n - 1);
   if (k == 2) {

@@ -253,32 +253,41 @@ TDiscriminant DISCRIMINANTCOMPUTE(const std::vector<std::vector<double>>& g1, co
     s.status = TCorrStatus::TooMany;
     return s;
   }
-  // Means and the corrected cross products about them (total, per group).
-  const auto means = [&](const std::vector<std::vector<double>>& rows) {
-    std::vector<double> mu(m, 0);
-    for (const auto& r : rows) {
-      for (std::size_t j = 0; j < m; ++j) mu[j] += r[j];
+  // Means and the corrected cross products about them (total, per group). Every deviation and difference
+  // of means goes through the kit's exact means (DEVIATION, MEANDIFF): a mean of values near 1e12 rounded to
+  // a double is off by more than the last digits of a spread of a few units of the second decimal allow.
+  const auto means = [&](const std::vector<const std::vector<std::vector<double>>*>& groups) {
+    std::vector<TMoments> mu;
+    for (std::size_t j = 0; j < m; ++j) {
+      std::vector<double> v;
+      for (const auto* rows : groups) {
+        for (const auto& r : *rows) v.push_back(r[j]);
+      }
+      mu.push_back(MOMENTS(v));
     }
-    for (double& v : mu) v /= static_cast<double>(rows.size());
     return mu;
   };
-  const auto cross = [&](const std::vector<const std::vector<std::vector<double>>*>& groups, const std::vector<double>& mu) {
+  const auto cross = [&](const std::vector<const std::vector<std::vector<double>>*>& groups, const std::vector<TMoments>& mu) {
     TMatrix c(m, TVector(m, 0));
+    std::vector<double> d(m);
     for (const auto* rows : groups) {
       for (const auto& r : *rows) {
+        for (std::size_t i = 0; i < m; ++i) d[i] = DEVIATION(r[i], mu[i]);
         for (std::size_t i = 0; i < m; ++i) {
-          for (std::size_t j = 0; j < m; ++j) c[i][j] += (r[i] - mu[i]) * (r[j] - mu[j]);
+          for (std::size_t j = 0; j < m; ++j) c[i][j] += d[i] * d[j];
         }
       }
     }
     return c;
   };
-  s.mean1 = means(g1);
-  s.mean2 = means(g2);
-  s.grand.assign(m, 0);
-  for (std::size_t j = 0; j < m; ++j) s.grand[j] = (s.mean1[j] * s.n1 + s.mean2[j] * s.n2) / n;
-  const TMatrix t = cross({&g1, &g2}, s.grand);
-  const TMatrix w1 = cross({&g1}, s.mean1), w2 = cross({&g2}, s.mean2);
+  const std::vector<TMoments> m1 = means({&g1}), m2 = means({&g2}), mg = means({&g1, &g2});
+  for (std::size_t j = 0; j < m; ++j) {
+    s.mean1.push_back(m1[j].mean);
+    s.mean2.push_back(m2[j].mean);
+    s.grand.push_back(mg[j].mean);
+  }
+  const TMatrix t = cross({&g1, &g2}, mg);
+  const TMatrix w1 = cross({&g1}, m1), w2 = cross({&g2}, m2);
   TMatrix w(m, TVector(m)), sp(m, TVector(m)), b(m, TVector(m));
   for (std::size_t i = 0; i < m; ++i) {
     for (std::size_t j = 0; j < m; ++j) {
@@ -319,13 +328,17 @@ TDiscriminant DISCRIMINANTCOMPUTE(const std::vector<std::vector<double>>& g1, co
     s.c0 -= s.c[j] * s.grand[j];
     s.std.push_back(s.c[j] * std::sqrt(sp[j][j]));
   }
+  // A record's score about the grand means (c0 + c x, without the cancellation of c0 against c x near
+  // 1e12), and the centroids as the scores of the groups' exact means.
   const auto score = [&](const std::vector<double>& r) {
-    double z = s.c0;
-    for (std::size_t j = 0; j < m; ++j) z += s.c[j] * r[j];
+    double z = 0;
+    for (std::size_t j = 0; j < m; ++j) z += s.c[j] * DEVIATION(r[j], mg[j]);
     return z;
   };
-  for (const auto& r : g1) s.centroid1 += score(r) / s.n1;
-  for (const auto& r : g2) s.centroid2 += score(r) / s.n2;
+  for (std::size_t j = 0; j < m; ++j) {
+    s.centroid1 += s.c[j] * MEANDIFF(m1[j], mg[j]);
+    s.centroid2 += s.c[j] * MEANDIFF(m2[j], mg[j]);
+  }
   s.cutoff = (s.n1 * s.centroid1 + s.n2 * s.centroid2) / n;
   const auto group = [&](double z) {
     return s.centroid1 > s.centroid2 ? (z >= s.cutoff ? 1 : 2) : (z < s.cutoff ? 1 : 2);
@@ -339,7 +352,7 @@ TDiscriminant DISCRIMINANTCOMPUTE(const std::vector<std::vector<double>>& g1, co
   // Fisher's function and the classification functions.
   std::vector<double> d(m), mid(m);
   for (std::size_t j = 0; j < m; ++j) {
-    d[j] = s.mean1[j] - s.mean2[j];
+    d[j] = MEANDIFF(m1[j], m2[j]);
     mid[j] = (s.mean1[j] + s.mean2[j]) / 2;
   }
   s.a.assign(m, 0);

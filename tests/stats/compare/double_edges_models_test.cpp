@@ -1,9 +1,14 @@
-// The regression diagnostics at the edges of a
+// The regression diagnostics and the multivariate procedures at the edges of a
 // double (see double_edges.h), run from the menu as a user runs them, each key's figures against R. Near
 // 1e12 they printed (before, against R's):
 //   RegDx:    the first record's standardized residual -1.6640 (-1.6653), Shapiro-Wilk's P 0.9012 (0.9018),
 //             Breusch-Pagan's P 0.8992 (0.9001): a residual taken as y less a fitted value near 1e12
 //   MRegDx:   the first record's standardized residual -1.7508 (-1.7521), Durbin-Watson 2.6395 (2.6394)
+//   MANOVA:   Wilks' lambda 0.7906 (0.7907), F 4.9428 (4.9420); MANOVA2: the first factor's lambda 0.5837
+//             (0.5827), chi-square 28.5305 (28.6269): means summed and divided as doubles
+//   IntCorr:  r 0.6529 (0.6533), F 4.76 (4.77)
+//   Dscr:     the canonical correlation 0.5301 (0.5306), the centroids -0.61646 and 0.61381 (-+0.61546)
+// ANCOVA printed R's figures already (its sums of squares take a mean's error squared); it stays as a check.
 #include "tests/stats/compare/double_edges.h"
 
 namespace kv::stats::compare::testing {
@@ -26,6 +31,15 @@ namespace {
 //            sum(diff(e)^2) / sum(e^2); Levene anova(lm(abs(Y - ave(Y, X)) ~ factor(X))); lack of fit
 //            anova(f, lm(Y ~ factor(X)))
 //   MRegDx:  the same of lm(Y ~ X + Z + W) (3 predictors)
+//   MANOVA:  summary(manova(cbind(Z, W, X) ~ H), test = "Wilks")
+//   MANOVA2: summary(manova(cbind(X, Y, Z) ~ G * H), test = "Wilks") (balanced: the sequential sums are the
+//            design's), chi = -(54 - (3 + 1 - df) / 2) log(lambda), pchisq(chi, 3 df, lower = FALSE)
+//   ANCOVA:  anova(lm(W ~ Z + G)), the row of G
+//   IntCorr: F of anova(lm(c(X, Y) ~ factor(rep(1:60, 2)))), r = (F - 1) / (F + 1)
+//   Dscr:    of X, Y, Z by H: W1 the pooled within sums, Sp <- W1 / 58, d the difference of the group means,
+//            v <- solve(W1, d) (its last element positive), c <- v / sqrt(v' Sp v); standardized c sqrt(diag(Sp)),
+//            the centroids sum(c (group mean - grand mean)), D2 <- d' Sp^-1 d, canonical
+//            sqrt(1 / (1 + 60 * 58 / (30 * 30 * D2))), Wilks det(W1) / det(total sums)
 const TFigure kFigures[] = {
     {"RegDx", "Deleted Residual", "\n   1 ", kRatio, -1.665270823, -1.66406505, 4, 0},
     {"RegDx", "Deleted Residual", "\n   1 ", kRatio, 0.02539652148, 0.02540792541, 4, 1},
@@ -60,6 +74,30 @@ const TFigure kFigures[] = {
     {"MRegDx", "[Breusch-Pagan", "x²= ", kRatio, 0.6408143684, 0.6422644952, 2},
     {"MRegDx", "[Breusch-Pagan", "P Value: P = ", kRatio, 0.8870285275, 0.8866923109, 4},
     {"MRegDx", "", "Durbin-Watson d Statistic = ", kRatio, 2.639406662, 2.639377807, 4},
+    {"MANOVA", "[ Multivariate Test ]", "Prob.\n", kRatio, 0.7906689271, 0.7905714095, 4, 0},
+    {"MANOVA", "[ Multivariate Test ]", "Prob.\n", kRatio, 4.942034811, 4.944946962, 4, 1},
+    {"MANOVA", "[ Multivariate Test ]", "Prob.\n", kRatio, 0.004092752544, 0.004079459525, 4, 4},
+    {"MANOVA2", "[ Multivariate Test ]", "\nG ", kRatio, 0.5826729098, 0.5826309796, 4, 0},
+    {"MANOVA2", "[ Multivariate Test ]", "\nG ", kRatio, 28.62685273, 28.63066684, 4, 1},
+    {"MANOVA2", "[ Multivariate Test ]", "\nG ", kRatio, 7.156830355e-05, 7.144966603e-05, 4, 3},
+    {"MANOVA2", "[ Multivariate Test ]", "\nH ", kRatio, 0.7099543239, 0.7097472512, 4, 0},
+    {"MANOVA2", "[ Multivariate Test ]", "\nH ", kRatio, 17.98411879, 17.99943372, 4, 1},
+    {"MANOVA2", "[ Multivariate Test ]", "\nH ", kRatio, 0.000443179384, 0.0004399679525, 4, 3},
+    {"MANOVA2", "[ Multivariate Test ]", "\nInteraction", kRatio, 0.9854139526, 0.9854077997, 4, 0},
+    {"MANOVA2", "[ Multivariate Test ]", "\nInteraction", kRatio, 0.7787538891, 0.7790848237, 4, 1},
+    {"MANOVA2", "[ Multivariate Test ]", "\nInteraction", kRatio, 0.9926312708, 0.9926227699, 4, 3},
+    {"ANCOVA", "", "Among groups", kRatio, 0.1719268856, 0.1720995925, 2, 3},
+    {"ANCOVA", "", "P Value:  P = ", kRatio, 0.8424835016, 0.8423388996, 4},
+    {"IntCorr", "", "r = ", kRatio, 0.6532815995, 0.6532216819, 4},
+    {"IntCorr", "", "Statistic: F = ", kRatio, 4.768369943, 4.767373263, 2},
+    {"Dscr", "2) Standardized Canonical", "\n X ", kRatio, -1.656125927, -1.656161207, 5},
+    {"Dscr", "2) Standardized Canonical", "\n Y ", kRatio, 1.052607733, 1.052776041, 5},
+    {"Dscr", "2) Standardized Canonical", "\n Z ", kRatio, 0.2851025647, 0.2849885642, 5},
+    {"Dscr", "Canonical Corr", "Prob.\n", kRatio, 0.5305944812, 0.5307643184, 4, 0},
+    {"Dscr", "Canonical Corr", "Prob.\n", kRatio, 0.7184694965, 0.7182892383, 4, 1},
+    {"Dscr", "Group Centroids", "p: ", kRatio, -0.6154558908, -0.6157301369, 5},
+    {"Dscr", "Group Centroids", "q: ", kRatio, 0.6154558908, 0.6157301369, 5},
+    {"Dscr", "", "Cutoff Value", kRatio, 0, 0, 5},
 };
 
 class DoubleEdgesModelsTest : public DoubleEdgesFixture {
@@ -86,7 +124,12 @@ TEST_F(DoubleEdgesModelsTest, EveryKeysFiguresAgainstR) {
     std::vector<std::string> aVars;
     const char* cAnswer;
   } keys[] = {{"RegDx", {"Y", "X"}, ""},
-              {"MRegDx", {"X", "Z", "W"}, "Y"}};
+              {"MRegDx", {"X", "Z", "W"}, "Y"},
+              {"MANOVA", {"Z", "W", "X", "H"}, ""},
+              {"MANOVA2", {"G", "H", "X", "Y", "Z"}, ""},
+              {"ANCOVA", {"Z", "W", "G"}, ""},
+              {"IntCorr", {"X", "Y"}, ""},
+              {"Dscr", {"X", "Y", "Z"}, "H"}};
   for (const TEdge& e : kEdges) {
     SCOPED_TRACE(e.cName);
     ModelsTable(e);
