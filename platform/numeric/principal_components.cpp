@@ -19,6 +19,26 @@ namespace {
 // records; four leaves room for it.
 constexpr double kRoundingUnits = 4.0;
 
+// Each column less its weighted mean, the mean kept to twice a double's digits: the weighted sum is summed
+// with every product's and every addition's rounding carried (fused multiply-add, two-sum), the quotient's
+// remainder recovered, and each value takes the high part off exactly (the two are near each other) before
+// the low part. A mean of values near 1e12 rounded to a double is off by up to 6e-5, which is nothing beside
+// the mean but moved the fourth decimal of the scores of a field whose spread is a few units of the second.
+void CentreColumns(Eigen::MatrixXd& x, const Eigen::VectorXd& w, double total) {
+  for (Eigen::Index c = 0; c < x.cols(); ++c) {
+    double hi = 0, lo = 0;
+    for (Eigen::Index i = 0; i < x.rows(); ++i) {
+      const double p = w(i) * x(i, c), pErr = std::fma(w(i), x(i, c), -p);
+      const double s = hi + p, bb = s - hi;
+      lo += ((hi - (s - bb)) + (p - bb)) + pErr;
+      hi = s;
+    }
+    const double q = hi / total;
+    const double meanLo = (std::fma(-q, total, hi) + lo) / total;
+    for (Eigen::Index i = 0; i < x.rows(); ++i) x(i, c) = (x(i, c) - q) - meanLo;
+  }
+}
+
 }  // namespace
 
 void NormaliseColumnSigns(Eigen::MatrixXd& vectors) {
@@ -58,8 +78,7 @@ NumStatus PrincipalComponents(const Eigen::MatrixXd& data, const std::vector<int
   Eigen::MatrixXd x(n, nvar);
   for (int c = 0; c < nvar; ++c) x.col(c) = data.col(cols[static_cast<size_t>(c)]);
   Eigen::VectorXd w = weighted ? weights : Eigen::VectorXd::Ones(n);
-  const Eigen::RowVectorXd mean = (w.transpose() * x) / total;
-  x.rowwise() -= mean;
+  CentreColumns(x, w, total);
   const Eigen::MatrixXd ssp = x.transpose() * w.asDiagonal() * x;
   Eigen::VectorXd scale = Eigen::VectorXd::Ones(nvar);
   if (matrix == PcaMatrix::Correlation) {

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/sys/paths.h"
 #include "platform/sys/process.h"
@@ -66,9 +67,15 @@ TExchange WRITEEXCHANGE(const std::vector<std::string>& aLines) {
 }
 
 std::string EXCHANGEDIGITS(double x) {
+  // The fewest significant digits that read back as the same double: 15 for most stored decimals, up to 17
+  // for a value such as 9999999999999.91, whose sixteenth digit 15 would round away (and with it the
+  // difference from 9999999999999.92).
   char buf[40];
-  std::snprintf(buf, sizeof buf, "%.15g ", x);
-  return buf;
+  for (int nDigits = 15; nDigits <= 17; ++nDigits) {
+    std::snprintf(buf, sizeof buf, "%.*g", nDigits, x);
+    if (std::strtod(buf, nullptr) == x) break;
+  }
+  return std::string(buf) + " ";
 }
 
 }  // namespace kv::stats

@@ -1,4 +1,4 @@
-// The regression diagnostics and the multivariate procedures at the edges of a
+// The regression diagnostics, the multivariate procedures and the components at the edges of a
 // double (see double_edges.h), run from the menu as a user runs them, each key's figures against R. Near
 // 1e12 they printed (before, against R's):
 //   RegDx:    the first record's standardized residual -1.6640 (-1.6653), Shapiro-Wilk's P 0.9012 (0.9018),
@@ -8,6 +8,7 @@
 //             (0.5827), chi-square 28.5305 (28.6269): means summed and divided as doubles
 //   IntCorr:  r 0.6529 (0.6533), F 4.76 (4.77)
 //   Dscr:     the canonical correlation 0.5301 (0.5306), the centroids -0.61646 and 0.61381 (-+0.61546)
+//   PCA:      the first record's scores 0.0311 and 0.6834 (0.0309, 0.6835): columns centred on double means
 // ANCOVA printed R's figures already (its sums of squares take a mean's error squared); it stays as a check.
 #include "tests/stats/compare/double_edges.h"
 
@@ -40,6 +41,7 @@ namespace {
 //            v <- solve(W1, d) (its last element positive), c <- v / sqrt(v' Sp v); standardized c sqrt(diag(Sp)),
 //            the centroids sum(c (group mean - grand mean)), D2 <- d' Sp^-1 d, canonical
 //            sqrt(1 / (1 + 60 * 58 / (30 * 30 * D2))), Wilks det(W1) / det(total sums)
+//   PCA:     eigen(cor(cbind(X, Y, Z, W))), each vector's largest element positive; scores scale(...) %*% V
 const TFigure kFigures[] = {
     {"RegDx", "Deleted Residual", "\n   1 ", kRatio, -1.665270823, -1.66406505, 4, 0},
     {"RegDx", "Deleted Residual", "\n   1 ", kRatio, 0.02539652148, 0.02540792541, 4, 1},
@@ -98,6 +100,15 @@ const TFigure kFigures[] = {
     {"Dscr", "Group Centroids", "p: ", kRatio, -0.6154558908, -0.6157301369, 5},
     {"Dscr", "Group Centroids", "q: ", kRatio, 0.6154558908, 0.6157301369, 5},
     {"Dscr", "", "Cutoff Value", kRatio, 0, 0, 5},
+    {"PCA", "Cummulative %", "\n     1 ", kRatio, 1.849542383, 1.849461647, 4},
+    {"PCA", "Cummulative %", "\n     3 ", kRatio, 0.2497307086, 0.2497623447, 4},
+    {"PCA", "Cummulative %", "\n     4 ", kRatio, 0.1832990013, 0.1833343361, 4},
+    {"PCA", "[ Principal Component Scores ]", "\n     1 ", kRatio, -2.538503466, -2.538599149, 4, 0},
+    {"PCA", "[ Principal Component Scores ]", "\n     1 ", kRatio, -1.092641826, -1.092696917, 4, 1},
+    {"PCA", "[ Principal Component Scores ]", "\n     1 ", kRatio, 0.03093355158, 0.03074618483, 4, 2},
+    {"PCA", "[ Principal Component Scores ]", "\n     1 ", kRatio, 0.6834771361, 0.6830118275, 4, 3},
+    {"PCA", "[ Principal Component Scores ]", "\n     7 ", kRatio, -1.369825143, -1.370021517, 4, 1},
+    {"PCA", "[ Principal Component Scores ]", "\n     7 ", kRatio, -0.184620018, -0.1848525152, 4, 2},
 };
 
 class DoubleEdgesModelsTest : public DoubleEdgesFixture {
@@ -129,7 +140,8 @@ TEST_F(DoubleEdgesModelsTest, EveryKeysFiguresAgainstR) {
               {"MANOVA2", {"G", "H", "X", "Y", "Z"}, ""},
               {"ANCOVA", {"Z", "W", "G"}, ""},
               {"IntCorr", {"X", "Y"}, ""},
-              {"Dscr", {"X", "Y", "Z"}, "H"}};
+              {"Dscr", {"X", "Y", "Z"}, "H"},
+              {"PCA", {"X", "Y", "Z", "W"}, "1"}};
   for (const TEdge& e : kEdges) {
     SCOPED_TRACE(e.cName);
     ModelsTable(e);

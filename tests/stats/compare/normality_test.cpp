@@ -50,10 +50,13 @@ TEST_F(NormalityTest, CompanionAnswersAsRAndErasesItsFilesOnceRead) {
   EXPECT_TRUE(ExchangeFiles().empty());
   for (int i = 0; i < 120; ++i) ASSERT_TRUE(SHAPIRO(kX).has_value()) << "test " << i + 2;
   EXPECT_TRUE(ExchangeFiles().empty());
-  // What the companion reads: a line each, ended by CR LF, a value with every digit it holds and a blank.
-  const kv::stats::TExchange x = kv::stats::WRITEEXCHANGE({"12 S", kv::stats::EXCHANGEDIGITS(3.141),
-                                                            kv::stats::EXCHANGEDIGITS(1.0 / 3)});
-  EXPECT_EQ(Slurp(x.cIn), "12 S\r\n3.141 \r\n0.333333333333333 \r\n");
+  // What the companion reads: a line each, ended by CR LF, a value with every digit it holds (the fewest
+  // that read back as the same double) and a blank. A field value of 16 digits keeps its sixteenth, which
+  // 15 digits rounded away: 9999999999999.91 and .92 were both 9999999999999.9.
+  const kv::stats::TExchange x = kv::stats::WRITEEXCHANGE(
+      {"12 S", kv::stats::EXCHANGEDIGITS(3.141), kv::stats::EXCHANGEDIGITS(1.0 / 3),
+       kv::stats::EXCHANGEDIGITS(9999999999999.91), kv::stats::EXCHANGEDIGITS(-9999999999999.92)});
+  EXPECT_EQ(Slurp(x.cIn), "12 S\r\n3.141 \r\n0.3333333333333333 \r\n9999999999999.91 \r\n-9999999999999.92 \r\n");
 }
 
 TEST_F(NormalityTest, NoAnswerIsNothingWithoutABoxAndErasesBothFiles) {
