@@ -263,9 +263,12 @@ namespace {
 // One normality test through kvmulti: cLetter "S" Shapiro-Wilk (statistic after "Shapiro-Wilk"), "L"
 // Lilliefors (statistic after "Max_difference").
 std::optional<TNormal> CompanionNormal(const std::vector<double>& aValues, const char* cLetter, const char* cStatKey) {
-  // n and the test letter, then the values in record order.
+  // n and the test letter, then the values in record order, each as its deviation from the sample's exact
+  // mean: both tests are the same for the values shifted by any constant, and the companion, which takes
+  // the mean of what it is given as a double, would lose the last digits of a spread near 1e12.
   std::vector<std::string> lines{INUM(static_cast<long long>(aValues.size())) + " " + cLetter};
-  for (double x : aValues) lines.push_back(EXCHANGEDIGITS(x));
+  const TMoments m = MOMENTS(aValues);
+  for (double x : aValues) lines.push_back(EXCHANGEDIGITS(DEVIATION(x, m)));
   const TExchange x = WRITEEXCHANGE(lines);
   if (x.cIn.empty()) return std::nullopt;
   const std::string &cInPath = x.cIn, &cOutPath = x.cOut;

@@ -116,9 +116,13 @@ TSymmetryResult SYMMETRYCOMPUTE(const std::vector<double>& a) {
       for (std::size_t l = j + 1; l < n; ++l) {
         // The sign of mean - middle, as a + c against 2 b. Equal spacings count as 0 also when the values
         // are decimals that binary fractions only approximate (1.8e-6, 2.2e-6, 2.6e-6): a difference within
-        // rounding of the values' size is no difference.
-        const double diff = a[i] + a[l] - 2 * a[j];
-        const double tol = 1e-12 * (std::fabs(a[i]) + std::fabs(a[l]) + 2 * std::fabs(a[j]));
+        // the values' rounding is no difference. The two differences from the middle are exact for values
+        // near each other, so the rounding is that of the values themselves, under two units of the last
+        // place of the largest; the allowance is three, never a share of the values' size (1e-12 of values
+        // near 1e12 is 4, which took every difference of a few units of the second decimal for none).
+        const double diff = (a[i] - a[j]) + (a[l] - a[j]);
+        const double big = std::max({std::fabs(a[i]), std::fabs(a[j]), std::fabs(a[l])});
+        const double tol = 3 * (std::nextafter(big, HUGE_VAL) - big);
         const double s = diff > tol ? 1.0 : diff < -tol ? -1.0 : 0.0;
         if (s == 0) continue;
         r.T += s;

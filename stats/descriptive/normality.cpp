@@ -43,6 +43,7 @@ TUnitStat UNITSTAT(const std::vector<double>& a) {
   const TMoments m = MOMENTS(a);
   s.n = m.n;
   s.nMean = m.mean;
+  s.nMeanLo = m.meanLo;
   s.nVar = m.var;
   s.nSD = m.sd;
   s.nMin = a.front();
@@ -78,7 +79,7 @@ double KS_EXACT(double nD, int n) {
   return std::min(1.0, 2 * nD * sum);
 }
 
-TKSResult KSCOMPUTE(const std::vector<double>& a, double nMean, double nSD) {
+TKSResult KSCOMPUTE(const std::vector<double>& a, double nMean, double nSD, double nMeanLo) {
   TKSResult r;
   r.n = static_cast<double>(a.size());
   r.nMean = nMean;
@@ -88,7 +89,7 @@ TKSResult KSCOMPUTE(const std::vector<double>& a, double nMean, double nSD) {
   while (i < a.size()) {
     std::size_t j = i;
     while (j < a.size() && a[j] == a[i]) ++j;
-    const double f0 = PRO_NORM(XDIV(a[i] - nMean, nSD));
+    const double f0 = PRO_NORM(XDIV((a[i] - nMean) - nMeanLo, nSD));
     const double fn = static_cast<double>(j) / r.n;
     d = std::max({d, std::fabs(fn - f0), std::fabs(before - f0)});
     before = fn;
@@ -137,8 +138,8 @@ TOutlierResult OUTLIERCOMPUTE(const std::vector<double>& a, const TUnitStat& s) 
       r.aMild.push_back(v);
     }
   }
-  r.nGMax = XDIV(std::fabs(s.nMax - s.nMean), s.nSD);
-  r.nGMin = XDIV(std::fabs(s.nMin - s.nMean), s.nSD);
+  r.nGMax = XDIV(std::fabs((s.nMax - s.nMean) - s.nMeanLo), s.nSD);
+  r.nGMin = XDIV(std::fabs((s.nMin - s.nMean) - s.nMeanLo), s.nSD);
   r.nPMax = ROUND(GRUBBS_P(r.nGMax, s.n), 4);
   r.nPMin = ROUND(GRUBBS_P(r.nGMin, s.n), 4);
   return r;
@@ -155,7 +156,7 @@ void NORMALCOMPUTE(TNormalUnit& u, bool lOutlier) {
     u.out = OUTLIERCOMPUTE(u.aSorted, u.stat);
     return;
   }
-  u.ks = KSCOMPUTE(u.aSorted, u.stat.nMean, u.stat.nSD);
+  u.ks = KSCOMPUTE(u.aSorted, u.stat.nMean, u.stat.nSD, u.stat.nMeanLo);
   u.lf = LILLIEFORS(u.aSorted);
   u.sw = SHAPIRO(u.aSorted);
 }
@@ -465,7 +466,7 @@ bool KS(xb::TWorkArea& area, const std::string& cField) {
     MSGALERT(MSG(42), cField);
     return false;
   }
-  SHOWLINES(KSWRITE(KSCOMPUTE(values, s.nMean, s.nSD)));
+  SHOWLINES(KSWRITE(KSCOMPUTE(values, s.nMean, s.nSD, s.nMeanLo)));
   ProbabilityPlot(cField, values);
   return true;
 }

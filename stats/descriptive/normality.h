@@ -16,8 +16,11 @@ namespace kv::stats::descriptive {
 
 // The summary of one unit's values (ascending): variance about the mean with n - 1, quartiles by the
 // percentile rule.
+// nMeanLo: the exact mean less the double nMean (see TMoments): a value's deviation from the mean is taken
+// as (x - nMean) - nMeanLo, so that values near 1e12 keep the digits of their spread.
 struct TUnitStat {
   double n = 0, nMean = 0, nVar = 0, nSD = 0, nMin = 0, nMax = 0, nMedian = 0, nQ1 = 0, nQ3 = 0;
+  double nMeanLo = 0;
 };
 TUnitStat UNITSTAT(const std::vector<double>& aSorted);
 
@@ -28,7 +31,8 @@ std::string KS_STAT(double nD, double nCritical);
 // Twice the one-sided Birnbaum-Tingey probability of D in a sample of n, capped at 1.
 double KS_EXACT(double nD, int n);
 
-// Kolmogorov-Smirnov over the distinct values of the ascending sample.
+// Kolmogorov-Smirnov over the distinct values of the ascending sample; nMeanLo the low part of the mean,
+// as in TUnitStat.
 struct TKSResult {
   double n = 0, nMean = 0, nSD = 0;
   double nD = 0;       // rounded to 5 decimals
@@ -37,7 +41,7 @@ struct TKSResult {
   bool lNormal = false;
   std::string cPText;  // "= 0.2042" or KS_STAT(D, T)
 };
-TKSResult KSCOMPUTE(const std::vector<double>& aSorted, double nMean, double nSD);
+TKSResult KSCOMPUTE(const std::vector<double>& aSorted, double nMean, double nSD, double nMeanLo = 0);
 
 // The probability plot's points (N_SCORE, QQ_PLOT) are the kit's: stats/core/qq_points.h.
 

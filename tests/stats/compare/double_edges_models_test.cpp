@@ -1,4 +1,4 @@
-// The regression diagnostics, the multivariate procedures and the components at the edges of a
+// The regression diagnostics, the multivariate procedures and the distribution tests at the edges of a
 // double (see double_edges.h), run from the menu as a user runs them, each key's figures against R. Near
 // 1e12 they printed (before, against R's):
 //   RegDx:    the first record's standardized residual -1.6640 (-1.6653), Shapiro-Wilk's P 0.9012 (0.9018),
@@ -9,6 +9,9 @@
 //   IntCorr:  r 0.6529 (0.6533), F 4.76 (4.77)
 //   Dscr:     the canonical correlation 0.5301 (0.5306), the centroids -0.61646 and 0.61381 (-+0.61546)
 //   PCA:      the first record's scores 0.0311 and 0.6834 (0.0309, 0.6835): columns centred on double means
+//   Normal:   Lilliefors' D 0.0975 (0.0972), P 0.1671 (0.1713); Outlier: Grubbs' G of the largest value
+//             2.1620 (2.1617), P 0.8388 (0.8396)
+//   Symmetry: Z 0.0000 (-0.0223): a difference under 1e-12 of the values' size, 4 near 1e12, was none.
 // ANCOVA printed R's figures already (its sums of squares take a mean's error squared); it stays as a check.
 #include "tests/stats/compare/double_edges.h"
 
@@ -42,6 +45,12 @@ namespace {
 //            the centroids sum(c (group mean - grand mean)), D2 <- d' Sp^-1 d, canonical
 //            sqrt(1 / (1 + 60 * 58 / (30 * 30 * D2))), Wilks det(W1) / det(total sums)
 //   PCA:     eigen(cor(cbind(X, Y, Z, W))), each vector's largest element positive; scores scale(...) %*% V
+//   Normal:  of X: D = max |ecdf - pnorm((x - mean) / sd)| on both sides of each distinct value;
+//            nortest::lillie.test(X); shapiro.test(X)
+//   Outlier: of Y: G = (max(Y) - mean(Y)) / sd(Y) (and of the smallest), P = min(1, 60 pt(-t, 58)),
+//            t = sqrt(60 * 58 G^2 / (59^2 - 60 G^2))
+//   Symmetry: of Z, the triples test on the decimals (the whole units kz, for every edge: equal spacings of
+//            the decimals are equal), z = T / sqrt(var) as Randles et al., 2 pnorm(-abs(z))
 const TFigure kFigures[] = {
     {"RegDx", "Deleted Residual", "\n   1 ", kRatio, -1.665270823, -1.66406505, 4, 0},
     {"RegDx", "Deleted Residual", "\n   1 ", kRatio, 0.02539652148, 0.02540792541, 4, 1},
@@ -109,6 +118,17 @@ const TFigure kFigures[] = {
     {"PCA", "[ Principal Component Scores ]", "\n     1 ", kRatio, 0.6834771361, 0.6830118275, 4, 3},
     {"PCA", "[ Principal Component Scores ]", "\n     7 ", kRatio, -1.369825143, -1.370021517, 4, 1},
     {"PCA", "[ Principal Component Scores ]", "\n     7 ", kRatio, -0.184620018, -0.1848525152, 4, 2},
+    {"Normal", "[Kolmogorov-Smirnov Test]", "D MAX   :", kRatio, 0.0971555648, 0.09699982482, 4},
+    {"Normal", "[Lilliefors Test]", "D = ", kRatio, 0.0971555648, 0.09699982482, 4},
+    {"Normal", "[Lilliefors Test]", "P = ", kRatio, 0.1712635277, 0.1729563087, 4},
+    {"Normal", "[Shapiro-Wilk Test]", "W = ", kRatio, 0.941427491, 0.9414057191, 4},
+    {"Normal", "[Shapiro-Wilk Test]", "P = ", kRatio, 0.006276190252, 0.006262030115, 4},
+    {"Outlier", "Largest Value", "G = ", kRatio, 2.161670436, 2.161883566, 4},
+    {"Outlier", "Largest Value", "P = ", kRatio, 0.8396199485, 0.8391362782, 4},
+    {"Outlier", "Smallest Value", "G = ", kRatio, 2.147197585, 2.147276244, 4},
+    {"Outlier", "Smallest Value", "P = ", kRatio, 0.8730161817, 0.8728317093, 4},
+    {"Symmetry", "", "Statistic: Z = ", kRatio, -0.02232446152, -0.02232446152, 4},
+    {"Symmetry", "", "P Value: P = ", kRatio, 0.9821891363, 0.9821891363, 4},
 };
 
 class DoubleEdgesModelsTest : public DoubleEdgesFixture {
@@ -141,7 +161,10 @@ TEST_F(DoubleEdgesModelsTest, EveryKeysFiguresAgainstR) {
               {"ANCOVA", {"Z", "W", "G"}, ""},
               {"IntCorr", {"X", "Y"}, ""},
               {"Dscr", {"X", "Y", "Z"}, "H"},
-              {"PCA", {"X", "Y", "Z", "W"}, "1"}};
+              {"PCA", {"X", "Y", "Z", "W"}, "1"},
+              {"Normal", {"X"}, ""},
+              {"Outlier", {"Y"}, ""},
+              {"Symmetry", {"Z"}, ""}};
   for (const TEdge& e : kEdges) {
     SCOPED_TRACE(e.cName);
     ModelsTable(e);
