@@ -1,8 +1,10 @@
 // The page builder's cells, padding, rules and titles, every number through the xBase formatter.
 #include "stats/core/report_lines.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "platform/xbase/kept_digits.h"
 #include "platform/xbase/number_format.h"
 #include "common/globals.h"
 #include "common/lang.h"
@@ -39,9 +41,12 @@ std::string CELL(double x, int nDec, int nWidth) {
 std::string INUM(long long n) { return std::to_string(n); }
 
 std::string TYPEDNUM(double x) {
-  std::string s = NUM(x, 8);
-  while (!s.empty() && s.back() == '0') s.pop_back();
-  if (!s.empty() && s.back() == '.') s.pop_back();
+  // The digits the double keeps and none it does not, at most 8 decimals: 1000000000000.35 read from a field
+  // is the double 1000000000000.349975586, whose 8 decimals are binary noise.
+  std::string s = kv::xbase::KEPTDIGITS(x, std::min(kv::xbase::KEPTDECIMALS(x), 8));
+  if (s.find('.') == std::string::npos) return s;
+  while (s.back() == '0') s.pop_back();
+  if (s.back() == '.') s.pop_back();
   return s;
 }
 

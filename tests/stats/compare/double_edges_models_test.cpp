@@ -9,8 +9,9 @@
 //   IntCorr:  r 0.6529 (0.6533), F 4.76 (4.77)
 //   Dscr:     the canonical correlation 0.5301 (0.5306), the centroids -0.61646 and 0.61381 (-+0.61546)
 //   PCA:      the first record's scores 0.0311 and 0.6834 (0.0309, 0.6835): columns centred on double means
-//   Normal:   Lilliefors' D 0.0975 (0.0972), P 0.1671 (0.1713); Outlier: Grubbs' G of the largest value
-//             2.1620 (2.1617), P 0.8388 (0.8396)
+//   Normal:   Lilliefors' D 0.0975 (0.0972), P 0.1671 (0.1713)
+//   Outlier:  Grubbs' G of the largest value 2.1620 (2.1617), P 0.8388 (0.8396), and the value itself as
+//             1000000000000.34997559, the double's binary expansion (the field holds 1000000000000.35)
 //   Symmetry: Z 0.0000 (-0.0223): a difference under 1e-12 of the values' size, 4 near 1e12, was none.
 // ANCOVA printed R's figures already (its sums of squares take a mean's error squared); it stays as a check.
 #include "tests/stats/compare/double_edges.h"
@@ -170,7 +171,14 @@ TEST_F(DoubleEdgesModelsTest, EveryKeysFiguresAgainstR) {
     ModelsTable(e);
     for (const auto& k : keys) {
       SCOPED_TRACE(k.cKey);
-      ExpectFigures(e, k.cKey, Run(k.cKey, k.aVars, k.cAnswer), kFigures);
+      const std::string page = Run(k.cKey, k.aVars, k.cAnswer);
+      ExpectFigures(e, k.cKey, page, kFigures);
+      // The largest and smallest values as the field holds them, not the doubles' binary expansion to 8
+      // decimals (1000000000000.34997559); a field of more decimals shows 8.
+      if (std::string(k.cKey) == "Outlier" && e.nDec <= 8) {
+        EXPECT_NE(page.find("Largest Value: " + Figure(e, 35) + " "), std::string::npos) << page;
+        EXPECT_NE(page.find("Smallest Value: " + Figure(e, -24) + " "), std::string::npos) << page;
+      }
     }
   }
 }

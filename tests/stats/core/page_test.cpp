@@ -117,6 +117,19 @@ TEST(Align, EnglishAndKoreanLabels) {
   EXPECT_EQ(CenterTitle("Sample Size for Two-Sample t-test"), std::string(20, ' ') + "Sample Size for Two-Sample t-test");
 }
 
+// A number the user typed or a field holds, as written: no decimals when whole, at most 8, and none of the
+// double's binary expansion (a value near 1e12 read from a field printed 1000000000000.34997559).
+TEST(PageHelpers, TypedNumbersAsWritten) {
+  EXPECT_EQ(TYPEDNUM(20), "20");
+  EXPECT_EQ(TYPEDNUM(-300), "-300");
+  EXPECT_EQ(TYPEDNUM(2.5), "2.5");
+  EXPECT_EQ(TYPEDNUM(0.1 + 0.2), "0.3");
+  EXPECT_EQ(TYPEDNUM(1.0 / 3), "0.33333333");
+  EXPECT_EQ(TYPEDNUM(1000000000000.35), "1000000000000.35");
+  EXPECT_EQ(TYPEDNUM(-999999999999.76), "-999999999999.76");
+  EXPECT_EQ(TYPEDNUM(0), "0");
+}
+
 TEST(PageHelpers, SampleStandardDeviation) {
   EXPECT_NEAR(ARRAY2STAT({2, 4, 4, 4, 5, 5, 7, 9}), 2.138089935, 1e-9);  // R: sd(c(2, 4, 4, 4, 5, 5, 7, 9))
   EXPECT_EQ(ARRAY2STAT({3}), 0.0);  // one value: the divisions by zero yield 0
