@@ -26,7 +26,7 @@
 #include "data/memo_editor.h"
 #include "data/query_dialogs.h"
 #include "data/shared_use.h"
-#include "data/tableops.h"
+#include "data/ops/tableops.h"
 #include "data/window_helpers.h"
 #include "platform/gdi/gdi.h"
 #include "platform/sys/cp949.h"

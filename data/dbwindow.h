@@ -3,7 +3,7 @@
 // exclusive reopen), cell editing under record locks, the column-heading file at opening and closing, and
 // the jump, locate and filter of the active table.
 //
-// The record operations ask (their dialogs), call the table operations of data/tableops.h, which work on
+// The record operations ask (their dialogs), call the table operations of data/ops/tableops.h, which work on
 // the work area and answer a status, tell the user through their one message set, and redraw the grids.
 //
 // Where each part lives:
@@ -30,7 +30,7 @@
 
 #include "controls/grid/browse.h"
 #include "data/dbfopen.h"
-#include "data/tableops.h"
+#include "data/ops/tableops.h"
 #include "source/classes/stock/mdi.h"
 #include "source/classes/stock/meter.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/lang.h"
-#include "data/bulk_ops.h"
+#include "data/ops/bulk_ops.h"
 #include "data/dbwindow.h"
 #include "platform/win/window.h"
 #include "platform/xbase/dbf_workarea.h"

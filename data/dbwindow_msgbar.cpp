@@ -18,7 +18,7 @@
 #include "data/heading_file.h"
 #include "data/memo_editor.h"
 #include "data/shared_use.h"
-#include "data/tableops.h"
+#include "data/ops/tableops.h"
 #include "platform/gdi/gdi.h"
 #include "platform/sys/paths.h"
 #include "platform/win/clipboard.h"

@@ -14,13 +14,13 @@
 #include <optional>
 #include <utility>
 
-#include "data/clip_ranges.h"
+#include "data/ops/clip_ranges.h"
 #include "data/dbwindow_internal.h"
 #include "data/field_menu.h"
 #include "data/heading_file.h"
 #include "data/memo_editor.h"
 #include "data/shared_use.h"
-#include "data/tableops.h"
+#include "data/ops/tableops.h"
 #include "platform/gdi/gdi.h"
 #include "platform/sys/paths.h"
 #include "platform/win/clipboard.h"

@@ -21,7 +21,7 @@
 #include "data/query_dialogs.h"
 #include "data/shared_use.h"
 #include "data/table_alerts.h"
-#include "data/tableops.h"
+#include "data/ops/tableops.h"
 #include "data/window_helpers.h"
 #include "platform/gdi/gdi.h"
 #include "platform/sys/paths.h"

@@ -15,7 +15,7 @@
 #include "data/dbwindow_internal.h"
 #include "data/meters.h"
 #include "data/structure_editor.h"
-#include "data/structure_ops.h"
+#include "data/ops/structure_ops.h"
 #include "data/table_alerts.h"
 #include "platform/win/controls.h"
 #include "platform/win/dlg.h"

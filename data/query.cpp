@@ -12,7 +12,7 @@
 #include "common/reason_text.h"
 #include "data/shared_use.h"
 #include "data/table_alerts.h"
-#include "data/tableops.h"
+#include "data/ops/tableops.h"
 #include "platform/sys/cp949.h"
 #include "platform/sys/paths.h"
 #include "platform/win/msgbox.h"

@@ -17,7 +17,7 @@
 #include "data/shared_use.h"
 #include "data/small_dialogs.h"
 #include "data/table_alerts.h"
-#include "data/tableops.h"
+#include "data/ops/tableops.h"
 #include "platform/gdi/gdi.h"
 #include "platform/win/commdlg.h"
 #include "platform/win/controls.h"

@@ -1,7 +1,7 @@
 // Shared use: patient opens and locks, the database window's open, the name checks.
 #include "data/shared_use.h"
 
-#include "data/tableops.h"
+#include "data/ops/tableops.h"
 
 #include <unistd.h>
 

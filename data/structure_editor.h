@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "data/dbfopen.h"
-#include "data/structure_ops.h"
+#include "data/ops/structure_ops.h"
 
 namespace kv::data {
 

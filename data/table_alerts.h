@@ -1,12 +1,12 @@
 // What the table operations' results say on the screen: TABLEALERT, which korvex puts in the operations'
-// alert seam (data/tableops.h SETALERTSEAM, shell/wiring.cpp), and the short message that closes itself
+// alert seam (data/ops/tableops.h SETALERTSEAM, shell/wiring.cpp), and the short message that closes itself
 // after a second (MOMENT), which the database window's commands use for their own notices too.
 #pragma once
 
 #include <functional>
 #include <string>
 
-#include "data/tableops.h"
+#include "data/ops/tableops.h"
 
 namespace kv::data {
 

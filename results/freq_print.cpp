@@ -5,7 +5,7 @@
 
 #include "common/globals.h"
 #include "common/lang.h"
-#include "data/field_stats.h"
+#include "data/ops/field_stats.h"
 #include "platform/sys/cp949.h"
 
 namespace kv::results {

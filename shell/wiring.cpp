@@ -15,7 +15,7 @@
 #include "controls/grid/browse.h"
 #include "controls/grid/cellpaint.h"
 #include "data/table_alerts.h"
-#include "data/tableops.h"
+#include "data/ops/tableops.h"
 #include "common/mru.h"
 #include "data/dbwindow.h"
 #include "data/memo_editor.h"

@@ -38,7 +38,7 @@
 
 #include "bench/fresh_side.h"
 #include "bench/xbase_tables/million_table.h"
-#include "data/bulk_ops.h"
+#include "data/ops/bulk_ops.h"
 #include "platform/xbase/dbf_bulk.h"
 #include "platform/xbase/order_list.h"
 #include "platform/xbase/settings.h"

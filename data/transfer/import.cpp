@@ -1218,15 +1218,6 @@ TImportResult LayOutText(std::string_view text, int nFirstLine, TSplitRule rule)
   return r;
 }
 
-std::string UnkeptNotice(int64_t nChars) {
-  if (nChars <= 0) return {};
-  const std::string n = std::to_string(nChars);
-  return kv::shell::SETLANG("테이블의 코드 페이지(CP949)에 없는 문자 " + n + "개는 테이블에 담을 수 없어 \"?\"로 저장했습니다.",
-                            n + (nChars == 1 ? " character is" : " characters are") +
-                                " not in the table's code page (CP949), which cannot hold " + (nChars == 1 ? "it" : "them") +
-                                ": stored as \"?\".");
-}
-
 std::string FormulaNotice(const std::map<int, int>& noValue, const std::vector<TImportColumn>& fields) {
   std::string out;
   for (const auto& [col, n] : noValue) {

@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "platform/xbase/dbf_workarea.h"
+#include "common/unkept_notice.h"
 
 namespace kv::data {
 
@@ -102,9 +103,8 @@ TImportResult EXCEL2DBF(const std::string& cWorkbook, const std::string& cTarget
 // or written (the fuzz target of the text import runs it).
 TImportResult LayOutText(std::string_view text, int nFirstLine, TSplitRule rule);
 
-// What an import or paste tells of the characters it brought into a table that CP949 has no code for (each
-// stored as "?"): one line in the interface's language; "" when there were none.
-std::string UnkeptNotice(int64_t nChars);
+// What an import tells of the characters CP949 could not keep (common/unkept_notice.h, the paste's too).
+using kv::shell::UnkeptNotice;
 
 // What an imported workbook's formula cells without a saved value did, by column (1 = A) and count: a
 // line per column naming it and the field it became, then how to keep the values; "" when none.

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "data/bulk_ops.h"
-#include "data/structure_ops.h"
-#include "data/tableops.h"
+#include "data/ops/bulk_ops.h"
+#include "data/ops/structure_ops.h"
+#include "data/ops/tableops.h"
 #include "data_test_util.h"
-#include "ops_fixture.h"
+#include "tests/data/ops/ops_fixture.h"
 #include "platform/xbase/dbf_workarea.h"
 #include "platform/xbase/order_list.h"
 #include "platform/xbase/strings.h"

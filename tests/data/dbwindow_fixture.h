@@ -26,7 +26,7 @@
 #include "common/lang.h"
 #include "controls/grid/browse.h"
 #include "data/bulk_dialogs.h"
-#include "data/bulk_ops.h"
+#include "data/ops/bulk_ops.h"
 #include "data/dbwindow.h"
 #include "data/field_menu.h"
 #include "data/heading_file.h"

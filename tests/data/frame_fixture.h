@@ -15,7 +15,7 @@
 #include "common/globals.h"
 #include "data/dbwindow.h"
 #include "data/table_alerts.h"
-#include "data/tableops.h"
+#include "data/ops/tableops.h"
 #include "data_test_util.h"
 #include "platform/win/headless.h"
 #include "platform/win/msgbox.h"

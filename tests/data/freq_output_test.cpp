@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "data/field_stats.h"
+#include "data/ops/field_stats.h"
 #include "data/window_fields.h"
 #include "platform/gdi/gdi.h"
 #include "platform/win/controls.h"

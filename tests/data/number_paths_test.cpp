@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "data/bulk_ops.h"
-#include "data/clip_ranges.h"
+#include "data/ops/bulk_ops.h"
+#include "data/ops/clip_ranges.h"
 #include "data/transfer/import.h"
-#include "ops_fixture.h"
+#include "tests/data/ops/ops_fixture.h"
 #include "platform/ole/xl_server.h"
 #include "platform/xbase/dbf_table.h"
 #include "platform/xbase/dbf_workarea.h"

@@ -17,7 +17,7 @@
 #include "controls/grid/browse.h"
 #include "controls/grid/cellpaint.h"
 #include "data/dbwindow.h"
-#include "data/tableops.h"
+#include "data/ops/tableops.h"
 #include "query_fixture.h"
 #include "data_test_util.h"
 #include "frame_fixture.h"

@@ -12,7 +12,7 @@
 
 #include "common/globals.h"
 #include "common/lang.h"
-#include "data/tableops.h"
+#include "data/ops/tableops.h"
 #include "query_fixture.h"
 #include "data_test_util.h"
 #include "platform/win/headless.h"

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "data/bulk_ops.h"
+#include "data/ops/bulk_ops.h"
 #include "data/shared_use.h"
-#include "data/tableops.h"
+#include "data/ops/tableops.h"
 #include "platform/gdi/gdi.h"
 #include "platform/xbase/dbf_workarea.h"
 #include "platform/xbase/order_list.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "data/bulk_ops.h"
-#include "data/group_replace.h"
+#include "data/ops/bulk_ops.h"
+#include "data/ops/group_replace.h"
 #include "platform/xbase/dbf_workarea.h"
 #include "platform/xbase/number_format.h"
 #include "platform/xbase/order_list.h"

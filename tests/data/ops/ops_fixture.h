@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "common/globals.h"
-#include "data_test_util.h"
+#include "tests/data/data_test_util.h"
 #include "platform/win/headless.h"
 #include "platform/xbase/dbf_workarea.h"
 

@@ -3,7 +3,7 @@
 // missing-value code never met), the comparisons each type allows, the groups a field offers (4096 at
 // most), and the replace itself with values holding quotes, Korean text and the missing-value code, its
 // refusals and its order kept. Then the "FldChgFor" dialog played on a database window.
-#include "data/group_replace.h"
+#include "data/ops/group_replace.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include "common/lang.h"
 #include "data/dbwindow.h"
 #include "data/window_fields.h"
-#include "data_test_util.h"
+#include "tests/data/data_test_util.h"
 #include "platform/win/controls.h"
 #include "platform/xbase/settings.h"
 #include "platform/win/headless.h"

@@ -1,7 +1,7 @@
 // One field of the database window: the summary of a numeric field against R, the frequency list and
 // its file, the search conditions (a text with quotes, Korean text or a number never changes what they
 // do), and the row-block selection of the record-number grid.
-#include "data/field_stats.h"
+#include "data/ops/field_stats.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 #include "common/globals.h"
 #include "data/query.h"
-#include "data_test_util.h"
+#include "tests/data/data_test_util.h"
 #include "platform/sys/cp949.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/strings.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "data/bulk_ops.h"
+#include "data/ops/bulk_ops.h"
 #include "platform/xbase/dbf_workarea.h"
 
 namespace kv::data::ops {

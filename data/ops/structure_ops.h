@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "data/tableops.h"
+#include "data/ops/tableops.h"
 #include "platform/xbase/dbf_restructure.h"
 #include "platform/xbase/dbf_workarea.h"
 

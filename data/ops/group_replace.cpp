@@ -1,5 +1,5 @@
 // The group replace's values, conditions and run.
-#include "data/group_replace.h"
+#include "data/ops/group_replace.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -8,7 +8,7 @@
 
 #include "common/error_report.h"
 #include "common/lang.h"
-#include "data/field_stats.h"
+#include "data/ops/field_stats.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/number_format.h"
 #include "platform/xbase/strings.h"

@@ -1,5 +1,5 @@
 // Table ranges as clipboard text and pasted text back into a table.
-#include "data/clip_ranges.h"
+#include "data/ops/clip_ranges.h"
 
 #include <algorithm>
 #include <cctype>
@@ -9,8 +9,8 @@
 #include "common/error_report.h"
 #include "common/globals.h"
 #include "common/lang.h"
-#include "data/tableops.h"
-#include "data/transfer/import.h"
+#include "common/unkept_notice.h"
+#include "data/ops/tableops.h"
 #include "platform/sys/cp949.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/dbf_fields.h"
@@ -235,7 +235,7 @@ std::string PasteProblems(const TPasteResult& r) {
            SETLANG(" (필드에 맞지 않음)", " (does not fit the field)") + "\r\n";
   }
   if (r.nLocked) out += LOCKEDTEXT(r.nLocked, TOpDeed::Written) + "\r\n";
-  if (r.nUnkept) out += UnkeptNotice(r.nUnkept) + "\r\n";
+  if (r.nUnkept) out += kv::shell::UnkeptNotice(r.nUnkept) + "\r\n";
   return out;
 }
 

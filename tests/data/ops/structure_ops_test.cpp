@@ -1,6 +1,6 @@
 // The structure operations: the field checks with their messages, the key test, and the two computed
 // fields of the Data menu (z scores and dummy variables) checked against R.
-#include "data/structure_ops.h"
+#include "data/ops/structure_ops.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "common/globals.h"
-#include "data_test_util.h"
-#include "ops_fixture.h"
+#include "tests/data/data_test_util.h"
+#include "tests/data/ops/ops_fixture.h"
 #include "platform/sys/cp949.h"
 #include "platform/win/headless.h"
 #include "platform/xbase/dbf_workarea.h"

@@ -1,5 +1,5 @@
 // The structure operations: field checks, restructure, dummy variables and z scores.
-#include "data/structure_ops.h"
+#include "data/ops/structure_ops.h"
 
 #include <algorithm>
 #include <cctype>

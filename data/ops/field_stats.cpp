@@ -1,5 +1,5 @@
 // The summaries and conditions of one field of the database window.
-#include "data/field_stats.h"
+#include "data/ops/field_stats.h"
 
 #include <algorithm>
 #include <cmath>

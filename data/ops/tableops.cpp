@@ -1,6 +1,6 @@
 // The table operations: each works on a work area and answers a result; Alert hands a result to the alert
 // seam (the operations show nothing themselves).
-#include "data/tableops.h"
+#include "data/ops/tableops.h"
 
 #include <algorithm>
 #include <utility>

@@ -2,7 +2,7 @@
 // (the same for copy, delete and replace), the checks of the append source and the copy target with their
 // messages, the replace checks and the widening of a numeric field, append by field name and from text,
 // and every change kept on NTX and CDX tables with memos and their orders.
-#include "data/bulk_ops.h"
+#include "data/ops/bulk_ops.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "common/globals.h"
-#include "data_test_util.h"
-#include "ops_fixture.h"
+#include "tests/data/data_test_util.h"
+#include "tests/data/ops/ops_fixture.h"
 #include "platform/win/headless.h"
 #include "platform/xbase/dbf_workarea.h"
 #include "platform/xbase/number_format.h"

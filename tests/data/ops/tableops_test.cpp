@@ -1,7 +1,7 @@
 // The table operations on a work area, without any window: filter and locate conditions, the refusals of
 // the rewrites on a shared table, the insert at either end, and the record-locked write under another
 // process's lock with the message it gives.
-#include "data/tableops.h"
+#include "data/ops/tableops.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -12,9 +12,9 @@
 
 #include "common/error_report.h"
 #include "common/globals.h"
-#include "data/bulk_ops.h"
+#include "data/ops/bulk_ops.h"
 #include "data/table_alerts.h"
-#include "data_test_util.h"
+#include "tests/data/data_test_util.h"
 #include "platform/sys/cp949.h"
 #include "platform/win/headless.h"
 #include "platform/win/msgbox.h"

@@ -1,13 +1,13 @@
 // Table ranges as clipboard text and pasted text back: the exact text of a range (no final line end,
 // characters untrimmed, Korean kept), the parse of pasted lines, and the paste's placement, conversions,
 // appended records and the numbers that do not fit (refused, never cut).
-#include "data/clip_ranges.h"
+#include "data/ops/clip_ranges.h"
 
 #include <gtest/gtest.h>
 
 #include "common/globals.h"
 #include "data/transfer/import.h"
-#include "data_test_util.h"
+#include "tests/data/data_test_util.h"
 #include "platform/sys/cp949.h"
 #include "platform/win/headless.h"
 #include "platform/xbase/dates.h"

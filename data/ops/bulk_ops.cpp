@@ -1,6 +1,6 @@
 // The bulk commands of the Data menu: their checks with the dialogs' messages, and the changes made in one
 // whole-table rewrite.
-#include "data/bulk_ops.h"
+#include "data/ops/bulk_ops.h"
 
 #include <algorithm>
 #include <cstring>
@@ -15,7 +15,7 @@
 #include "common/error_report.h"
 #include "common/files.h"
 #include "common/lang.h"
-#include "data/structure_ops.h"
+#include "data/ops/structure_ops.h"
 #include "platform/xbase/dbf_error.h"
 #include "platform/xbase/dbf_fields.h"
 #include "platform/xbase/dbf_table.h"
