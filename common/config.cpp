@@ -12,7 +12,7 @@
 #include "common/lang.h"
 #include "common/lifecycle.h"
 
-namespace kv::shell {
+namespace kv::common {
 namespace {
 
 using kv::sys::NativeName;
@@ -293,4 +293,4 @@ std::string GETINI(std::string_view cSection, std::string_view cKey, std::string
   return v ? *v : std::string(cDefault);
 }
 
-}  // namespace kv::shell
+}  // namespace kv::common

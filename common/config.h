@@ -8,7 +8,7 @@
 
 #include "platform/sys/ini.h"
 
-namespace kv::shell {
+namespace kv::common {
 
 // Full path of korvex.ini in the program folder (an existing file of that name in any case is used),
 // whatever the current folder is. A native (file-system) path.
@@ -126,4 +126,4 @@ std::string GETINI(std::string_view cSection, std::string_view cKey, std::string
 inline std::string GETINI(std::string_view s, std::string_view k, const char* d) { return GETINI(s, k, std::string_view(d)); }
 inline long GETINI(std::string_view s, std::string_view k, int d) { return GETINI(s, k, static_cast<long>(d)); }
 
-}  // namespace kv::shell
+}  // namespace kv::common

@@ -11,7 +11,7 @@
 #include "common/globals.h"
 #include "common/mru.h"
 
-namespace kv::shell {
+namespace kv::common {
 namespace {
 
 int errorLevel = 0;
@@ -98,4 +98,4 @@ void WORKDIRAPPLY(const std::string& cFolder) {
   CLAIMWORKFOLDERS();  // work files go to the new data folder from now on
 }
 
-}  // namespace kv::shell
+}  // namespace kv::common

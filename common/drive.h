@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace kv::shell {
+namespace kv::common {
 
 // The file error code of the last VALIDDRIVE (0 after success), as the classic DOS codes: 3 path not
 // found, 5 access denied, 15 invalid drive, 19 write-protected, 21 not ready, 29 write fault.
@@ -33,4 +33,4 @@ std::string WORKDIRPROPOSAL(bool lChildActive, const TMru& oMru);
 // it is saved by the exit procedure.
 void WORKDIRAPPLY(const std::string& cFolder);
 
-}  // namespace kv::shell
+}  // namespace kv::common

@@ -12,7 +12,7 @@
 #include "common/error_report.h"
 #include "common/lifecycle.h"
 
-namespace kv::shell {
+namespace kv::common {
 
 using kv::xbase::KvError;
 using kv::xbase::Value;
@@ -126,4 +126,4 @@ std::optional<kv::xbase::Value> ERRORHANDLER(const kv::xbase::KvError& oError, b
   return kv::xbase::Value::Nil();
 }
 
-}  // namespace kv::shell
+}  // namespace kv::common

@@ -13,7 +13,7 @@
 
 #include "platform/xbase/error.h"
 
-namespace kv::shell {
+namespace kv::common {
 
 // What the handler calls outside itself; the window layer sets the dialog, tests set all of them.
 struct TErrorHooks {
@@ -49,4 +49,4 @@ bool ERRORGUARD(const std::function<void()>& operation);
 // report never replaces the previous one. False when it could not be written.
 bool WRITEERRORREPORT(const std::string& cText);
 
-}  // namespace kv::shell
+}  // namespace kv::common

@@ -17,7 +17,7 @@
 #include "platform/xbase/valuefuncs.h"
 #include "common/files.h"
 
-namespace kv::shell {
+namespace kv::common {
 
 using kv::xbase::KvError;
 using kv::xbase::Value;
@@ -188,4 +188,4 @@ std::string ERRORREPORT(const KvError& e, const TErrorReportInfo& info) {
   return text;
 }
 
-}  // namespace kv::shell
+}  // namespace kv::common

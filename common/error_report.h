@@ -8,7 +8,7 @@
 
 #include "platform/xbase/error.h"
 
-namespace kv::shell {
+namespace kv::common {
 
 // "Error " / "Warning " / "(DOS Error n) ", then subsystem "/" subcode, two blanks and the
 // description, then ": " and the file name or, without one, the operation.
@@ -31,7 +31,7 @@ class TProcFrame {
 #define KV_TRACE_CAT2(a, b) a##b
 #define KV_TRACE_CAT(a, b) KV_TRACE_CAT2(a, b)
 // Records the enclosing procedure (upper-case name as the reports show it) until the scope ends.
-#define KV_TRACE(name) ::kv::shell::TProcFrame KV_TRACE_CAT(kvTraceFrame_, __LINE__)(name, __LINE__)
+#define KV_TRACE(name) ::kv::common::TProcFrame KV_TRACE_CAT(kvTraceFrame_, __LINE__)(name, __LINE__)
 
 // The frames of the error being handled, innermost first: {procedure name, line}. Those open now, and in
 // front of them those an error left on its way here (when the ones open now are the outer part of them).
@@ -53,4 +53,4 @@ TErrorReportInfo COLLECTERRORINFO();
 // The text of Error.txt, lines joined by CR LF.
 std::string ERRORREPORT(const kv::xbase::KvError& oError, const TErrorReportInfo& info);
 
-}  // namespace kv::shell
+}  // namespace kv::common

@@ -19,7 +19,7 @@
 #include "common/globals.h"
 #include "common/lang.h"
 
-namespace kv::shell {
+namespace kv::common {
 namespace {
 
 using kv::sys::NativeName;
@@ -297,4 +297,4 @@ std::string FOLDERNOTFILE(std::string_view cName, bool lTable) {
                                       : SETLANG(" : 파일이 아니라 폴더입니다.", " is a folder, not a file."));
 }
 
-}  // namespace kv::shell
+}  // namespace kv::common

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace kv::shell {
+namespace kv::common {
 
 // Folder of the program, without a trailing "/": where korvex.ini, the exchange and temporary files lie.
 std::string DIRPRG();
@@ -89,4 +89,4 @@ bool KV_ERASE(std::string_view cFile);
 // name says it so, rather than that the file is not there.
 std::string FOLDERNOTFILE(std::string_view cName, bool lTable);
 
-}  // namespace kv::shell
+}  // namespace kv::common

@@ -1,7 +1,7 @@
 // Storage of the application-wide settings and their values before the configuration is read.
 #include "common/globals.h"
 
-namespace kv::shell {
+namespace kv::common {
 
 int NOW_LANG = kLangKorean;
 TMessageTable AMSG_;
@@ -43,4 +43,4 @@ void RESETGLOBALS() {
   NFORECOLOR = 0;
 }
 
-}  // namespace kv::shell
+}  // namespace kv::common

@@ -8,7 +8,7 @@
 
 #include "common/lang.h"
 
-namespace kv::shell {
+namespace kv::common {
 
 inline constexpr int kLangKorean = 1;
 inline constexpr int kLangEnglish = 2;
@@ -39,4 +39,4 @@ extern std::uint32_t NFORECOLOR;
 // Step 1 of the initialisation: every public back to its value before the configuration is read.
 void RESETGLOBALS();
 
-}  // namespace kv::shell
+}  // namespace kv::common

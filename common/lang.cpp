@@ -9,7 +9,7 @@
 #include "platform/sys/cp949.h"
 #include "common/globals.h"
 
-namespace kv::shell {
+namespace kv::common {
 namespace {
 
 struct MessagePair {
@@ -159,4 +159,4 @@ TMessageTable MESSAGE(int nLang) {
   return table;
 }
 
-}  // namespace kv::shell
+}  // namespace kv::common

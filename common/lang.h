@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace kv::shell {
+namespace kv::common {
 
 inline constexpr int kMessageCount = 57;
 
@@ -40,4 +40,4 @@ TMessageTable MESSAGE(int nLang);
 // UTF-8 source text as CP949, converted once per distinct text (the cache behind SETLANG).
 const std::string& CP949TEXT(std::string_view utf8);
 
-}  // namespace kv::shell
+}  // namespace kv::common

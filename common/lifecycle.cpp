@@ -11,7 +11,7 @@
 #include "common/files.h"
 #include "common/globals.h"
 
-namespace kv::shell {
+namespace kv::common {
 namespace {
 
 std::string LifecycleUpper(std::string s) {
@@ -124,4 +124,4 @@ void KORVEXEXITPROC() {
   kv::sys::RemoveWorkFolder();  // with the run's chart copies
 }
 
-}  // namespace kv::shell
+}  // namespace kv::common

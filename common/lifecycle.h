@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-namespace kv::shell {
+namespace kv::common {
 
 struct TLifecycleHooks {
   std::function<void()> loadResources;       // start-up: resource library, custom controls, the 14 bitmaps
@@ -42,4 +42,4 @@ int CHARTCOPIES();
 // the process's work folder.
 void KORVEXEXITPROC();
 
-}  // namespace kv::shell
+}  // namespace kv::common

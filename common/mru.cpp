@@ -4,7 +4,7 @@
 #include "platform/sys/ini.h"
 #include "platform/sys/restrict_alarm.h"
 
-namespace kv::shell {
+namespace kv::common {
 
 std::string NONUMBER(std::string_view cPrompt) {
   size_t blank = cPrompt.find(' ');
@@ -81,4 +81,4 @@ void DELMRUITEM(TMru& oMru, std::string_view cName) {
 }
 KV_RESTRICT_ALARM_ON
 
-}  // namespace kv::shell
+}  // namespace kv::common

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace kv::shell {
+namespace kv::common {
 
 class TMru {
  public:
@@ -49,4 +49,4 @@ std::string NONUMBER(std::string_view cPrompt);
 // i = NONUMBER(prompt) for each remaining item i = 1, 2, ... and sets its prompt to "&" + i + " " + name.
 void DELMRUITEM(TMru& oMru, std::string_view cName);
 
-}  // namespace kv::shell
+}  // namespace kv::common

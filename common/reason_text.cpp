@@ -5,7 +5,7 @@
 #include "common/lang.h"
 #include "platform/sys/cp949.h"
 
-namespace kv::shell {
+namespace kv::common {
 
 namespace {
 
@@ -58,4 +58,4 @@ std::string TReasonBook::Say(const std::string& cReason) const {
   return Korean(cReason);
 }
 
-}  // namespace kv::shell
+}  // namespace kv::common

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-namespace kv::shell {
+namespace kv::common {
 
 class TReasonBook {
  public:
@@ -32,4 +32,4 @@ class TReasonBook {
   std::vector<TReason> reasons_;
 };
 
-}  // namespace kv::shell
+}  // namespace kv::common

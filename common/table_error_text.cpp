@@ -8,7 +8,7 @@
 #include "common/reason_text.h"
 #include "platform/xbase/index_key.h"
 
-namespace kv::shell {
+namespace kv::common {
 
 namespace {
 
@@ -238,4 +238,4 @@ std::string MSGERRORTEXT(int severity, int osCode, std::string_view subSystem, i
   return s;
 }
 
-}  // namespace kv::shell
+}  // namespace kv::common

@@ -8,7 +8,7 @@
 
 #include "platform/xbase/error.h"
 
-namespace kv::shell {
+namespace kv::common {
 
 // The data runtime's reason (an error's whole description) as the interface's language says it: unchanged
 // in English; in Korean its Korean sentence in CP949, or the reason as it is when it is not one the runtime
@@ -34,4 +34,4 @@ std::string TABLEERRORTEXT(const kv::xbase::KvError& oError);
 std::string MSGERRORTEXT(int severity, int osCode, std::string_view subSystem, int subCode,
                          std::string_view description, std::string_view fileOrOperation);
 
-}  // namespace kv::shell
+}  // namespace kv::common

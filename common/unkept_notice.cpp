@@ -3,7 +3,7 @@
 
 #include "common/lang.h"
 
-namespace kv::shell {
+namespace kv::common {
 
 std::string UnkeptNotice(int64_t nChars) {
   if (nChars <= 0) return {};
@@ -14,4 +14,4 @@ std::string UnkeptNotice(int64_t nChars) {
                      ": stored as \"?\".");
 }
 
-}  // namespace kv::shell
+}  // namespace kv::common

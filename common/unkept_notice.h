@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
-namespace kv::shell {
+namespace kv::common {
 
 // One line in the interface's language; "" when there were none.
 std::string UnkeptNotice(int64_t nChars);
 
-}  // namespace kv::shell
+}  // namespace kv::common

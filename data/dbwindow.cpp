@@ -226,7 +226,7 @@ bool EditRefused(TDBFOpen& o) {
 bool FilteredOrIndexed(TDBFOpen& o) { return o.lFiltered || o.lIsIndexed; }
 
 std::shared_ptr<kv::classes::TFont> GridFont() {
-  const kv::shell::TFontInfo f = kv::shell::READFONTGROUP();
+  const kv::common::TFontInfo f = kv::common::READFONTGROUP();
   kv::classes::TFont::Args a;
   a.cFaceName = f.cFaceName;
   a.nWidth = static_cast<int>(f.nWidth);
@@ -305,7 +305,7 @@ void DBWINDOWRESET() {
 }
 
 std::vector<std::string> GETCOMBOITEM() {
-  return {kv::shell::GETINI("Configuration", "TRUE", ".T."), kv::shell::GETINI("Configuration", "FALSE", ".F.")};
+  return {kv::common::GETINI("Configuration", "TRUE", ".T."), kv::common::GETINI("Configuration", "FALSE", ".F.")};
 }
 std::string SHOWLOGIC(bool lValue) { return GETCOMBOITEM()[lValue ? 0 : 1]; }
 
@@ -315,7 +315,7 @@ std::shared_ptr<TCBrowse> TDBFOpen::Brw() const { return std::dynamic_pointer_ca
 
 void TDBFOpen::Refresh() {
   if (auto b = Brw()) {
-    b->nExcept = kv::shell::SYS_MIS;
+    b->nExcept = kv::common::SYS_MIS;
     REFRESH(*this);
     return;
   }
@@ -340,7 +340,7 @@ bool IsActiveChild(const TDBFOpen& o) {
 void REFRESH(TDBFOpen& o) {
   auto b = o.Brw();
   if (!b) return;
-  b->nExcept = kv::shell::SYS_MIS;
+  b->nExcept = kv::common::SYS_MIS;
   b->UpStable();
   b->Refresh();
   // The grid takes the focus back only while its window is the frame's active one and the frame is the active
@@ -394,7 +394,7 @@ std::optional<std::string> AskWizardSave() {
   w::OpenFileName ofn;
   ofn.filters = {{"Dbase File (*.dbf) ", "*.dbf"}};
   ofn.title = SETLANG("파일 저장", "Save File");
-  ofn.initialDir = kv::shell::CPATHNOSLASH(kv::shell::NOW_DRIVE);
+  ofn.initialDir = kv::common::CPATHNOSLASH(kv::common::NOW_DRIVE);
   if (!w::GetSaveFileName(ofn)) return std::nullopt;
   std::string name = x::ALLTRIM(ofn.file);
   if (name.empty() || name.find_first_of("*?") != std::string::npos) return std::nullopt;
@@ -619,7 +619,7 @@ TNext AskTableFile(std::string& cFile) {
   w::OpenFileName ofn;
   ofn.filters = {{"DBASE File (*.dbf) ", "*.dbf"}, {"Excel File (*.xls) ", "*.xl*"}};
   ofn.title = SETLANG("파일 선택", "Select a File to use");
-  ofn.initialDir = kv::shell::CPATHNOSLASH(kv::shell::NOW_DRIVE);
+  ofn.initialDir = kv::common::CPATHNOSLASH(kv::common::NOW_DRIVE);
   if (!w::GetOpenFileName(ofn)) return TNext::Empty;
   if (ofn.filterIndex == 2) {
     // A workbook becomes the table of its own name with ".DBF", made and shown by the conversion.
@@ -638,7 +638,7 @@ TNext AskTableFile(std::string& cFile) {
 // folder named like a table says so.
 TNext CheckTableFile(const std::string& cFile, bool lFromList) {
   if (kv::sys::IsDirectory(kv::sys::NativeName(cFile))) {
-    Box(kv::shell::FOLDERNOTFILE(cFile, true),
+    Box(kv::common::FOLDERNOTFILE(cFile, true),
         SETLANG("파일 열기 오류", "Open file error"), w::MB_OK | w::MB_ICONEXCLAMATION);
     return TNext::Empty;
   }
@@ -671,7 +671,7 @@ x::TWorkArea* OpenTableArea(TDBFOpen& o, const std::string& cFile) {
   o.cDriver = wa->Driver();
   RestoreKeptOrder(o, *wa);
   o.lIsIndexed = x::OrdNumber(*wa) != 0;
-  kv::shell::CRDDDRIVER = wa->Driver();
+  kv::common::CRDDDRIVER = wa->Driver();
   for (const auto& f : wa->Struct())
     o.aDbStruc.push_back({Value::Char(f.name), Value::Char(std::string(1, f.type)), Value::Int(f.len), Value::Int(f.dec)});
   return wa;
@@ -875,8 +875,8 @@ std::shared_ptr<TCBrowse> MakeDataGrid(TDBFOpen& o, const PWindow& child, int nT
   da.nWidth = 400;
   da.nHeight = 100;
   da.oFont = font;
-  da.nClrFore = lCross ? 0 : kv::shell::NFORECOLOR;
-  da.nClrBack = lCross ? 16777195 : static_cast<int>(kv::shell::NBACKCOLOR);  // typed: RGB 235,255,255
+  da.nClrFore = lCross ? 0 : kv::common::NFORECOLOR;
+  da.nClrBack = lCross ? 16777195 : static_cast<int>(kv::common::NBACKCOLOR);  // typed: RGB 235,255,255
   da.cAlias = o.cAlias;
   da.bChange = [self](kv::controls::TWBrowse&) {
     ShowRecordNumber(*self);
@@ -886,7 +886,7 @@ std::shared_ptr<TCBrowse> MakeDataGrid(TDBFOpen& o, const PWindow& child, int nT
   auto db = TCBrowse::New(da);
   db->lKorvex = true;
   db->nLineStyle = lCross ? 3 : 4;
-  db->nExcept = kv::shell::SYS_MIS;
+  db->nExcept = kv::common::SYS_MIS;
   o.oBrw = db;
   o.oFriend->SetField(o.cAlias, *db);
   db->lCellStyle = true;

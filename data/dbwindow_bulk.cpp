@@ -97,7 +97,7 @@ std::string TableFolder(TDBFOpen& o) {
   std::error_code ec;
   const fs::path file = fs::absolute(wa ? wa->FileName() : o.cDBFName, ec);
   const std::string folder = ec ? std::string() : file.parent_path().string();
-  return folder.empty() ? kv::shell::CPATHNOSLASH(kv::shell::NOW_DRIVE) : folder;
+  return folder.empty() ? kv::common::CPATHNOSLASH(kv::common::NOW_DRIVE) : folder;
 }
 
 // The open dialog of the file kind, starting in the folder entry's folder; the folder and name entries get

@@ -189,7 +189,7 @@ void TDb2::LoadHd() {
   for (size_t k = 0; k < b->aColumns.size(); ++k)
     cols.push_back({b->aColumns[k]->cHeading, b->aColSizes[k], b->aColumns[k]->cPicture, FieldOf(static_cast<int>(k) + 1)});
   try {
-    HDR2DBF(kv::shell::DIRPRG(), o->cAlias, specs, cols);
+    HDR2DBF(kv::common::DIRPRG(), o->cAlias, specs, cols);
   } catch (const x::KvError&) {
     // The dictionary is written for other programs only; a folder we cannot write keeps none.
   }
@@ -339,7 +339,7 @@ bool TDb2::EditFld(int nColumn, int nKey) {
     }
     nLockedRec = wa->RecNo();
   }
-  if (b->nBlockCol != 0 && b->nBlockCol == col) kv::shell::NEDITDIR = 3;
+  if (b->nBlockCol != 0 && b->nBlockCol == col) kv::common::NEDITDIR = 3;
   const auto info = wa->FieldInfoAt(pos);
   if (info.type == 'M') {
     // The memo editor, its menu at the cell; the memo is written when it was saved there. A memo that
@@ -459,7 +459,7 @@ void TDb2::UpdBrwFld(const Value& uValue, int nKey, int nColumn) {
   b->Refresh();
   if (nKey != 13) return;
   const bool shift = w::GetKeyState(w::VK_SHIFT) < 0;
-  const int dir = kv::shell::NEDITDIR;
+  const int dir = kv::common::NEDITDIR;
   auto nextRecord = [&](bool append) -> bool {
     wa->Skip(1);
     if (wa->Eof()) {
@@ -647,7 +647,7 @@ Reply TDb2::RecBrwKeyDown(int nKey) {
   if (!b) return kNil;
   switch (nKey) {
     case w::VK_RETURN:
-      kv::shell::NEDITDIR = 2;
+      kv::common::NEDITDIR = 2;
       o->lTempRowEdit = true;
       b->lCellStyle = false;
       b->nColAct = 1;

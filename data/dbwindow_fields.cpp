@@ -131,7 +131,7 @@ void COLINFO(TDBFOpen& o, int nColumn) {
     if (id != 1) return false;
     const int width = static_cast<int>(x::VAL(w::GetDlgItemText(h, 106)).Num());
     if (width < 10 || width > 999) {
-      Moment(x::ISRANGE_MESSAGE(10, 999, kv::shell::NOW_LANG != kv::shell::kLangEnglish));
+      Moment(x::ISRANGE_MESSAGE(10, 999, kv::common::NOW_LANG != kv::common::kLangEnglish));
       if (w::HWND e = w::GetDlgItem(h, 106)) w::SetFocus(e);
       return true;
     }
@@ -272,7 +272,7 @@ void STAT2LIST(const std::vector<std::string>& aLines, const std::string& cTitle
     ofn.filters = {{"Text Files (*.txt) ", "*.txt"}, {SETLANG("모든 파일 (*.*)", "All Files (*.*)"), "*.*"}};
     ofn.title = SETLANG("빈도분석 파일", "Frequency Output File");
     const std::size_t slash = cTable.find_last_of('/');
-    ofn.initialDir = slash != std::string::npos ? cTable.substr(0, slash) : kv::shell::CPATHNOSLASH(kv::shell::NOW_DRIVE);
+    ofn.initialDir = slash != std::string::npos ? cTable.substr(0, slash) : kv::common::CPATHNOSLASH(kv::common::NOW_DRIVE);
     while (w::GetSaveFileName(ofn)) {
       const std::string file = ofn.file;
       std::error_code ec;
@@ -312,7 +312,7 @@ void STAT2LIST(const std::vector<std::string>& aLines, const std::string& cTitle
     else if (FreqPrinter()) FreqPrinter()(aLines, cTitle, cField, today, clock);
   };
   // The lines are laid out in columns of characters: the list shows them in a font of one width.
-  const auto font = kv::shell::NOW_LANG == kv::shell::kLangEnglish ? kv::classes::KV_FONT(12, "Courier New")
+  const auto font = kv::common::NOW_LANG == kv::common::kLangEnglish ? kv::classes::KV_FONT(12, "Courier New")
                                                                    : kv::classes::KV_FONT(12);
   TDialogRun run;
   run.init = [&](w::HWND h) {
@@ -347,11 +347,11 @@ void STATFLD(TDBFOpen& o, int nColumn) {
   const int pos = wa->FieldPos(field);
   const char type = wa->FieldInfoAt(pos).type;
   if (type == 'N') {
-    const ops::TFieldDesc d = ops::FLDDESC(*wa, pos, kv::shell::SYS_MIS);
+    const ops::TFieldDesc d = ops::FLDDESC(*wa, pos, kv::common::SYS_MIS);
     if (d.status == ops::TFieldDesc::Status::NoData) {
       Box(SETLANG("통계처리할 자료가 없습니다.", "No record for statistics"), field, w::MB_OK | w::MB_ICONEXCLAMATION);
     } else if (d.status == ops::TFieldDesc::Status::TooSmall) {
-      Box(kv::shell::AMSG_[42], field, w::MB_OK | w::MB_ICONEXCLAMATION);
+      Box(kv::common::AMSG_[42], field, w::MB_OK | w::MB_ICONEXCLAMATION);
     } else if (SummaryShow()) {
       SummaryShow()({field, pos, d.n, d.nMin, d.nMax, d.nSum, d.nMean, d.nSD, wa->FieldInfoAt(pos).dec}, SETLANG("기 술 통 계", "Descriptive Statistics"));
     }
@@ -386,7 +386,7 @@ std::string CHANGEFLD(TDBFOpen& o, int nColumn) {
   const int64_t keep = wa->RecNo();
   const ops::TGroupValues groups = ops::GROUPVALUES(*wa, wa->FieldPos(field));
   if (groups.status == ops::TGroupValues::Status::TooMany) {
-    Box(kv::shell::AMSG_[43], kv::shell::AMSG_[57], w::MB_OK | w::MB_ICONSTOP);
+    Box(kv::common::AMSG_[43], kv::common::AMSG_[57], w::MB_OK | w::MB_ICONSTOP);
     return {};
   }
   if (groups.status == ops::TGroupValues::Status::None) {
@@ -470,7 +470,7 @@ std::string CHANGEFLD(TDBFOpen& o, int nColumn) {
       const int op = ComboSel(h, 106);
       const std::string cond =
           cf && op >= 0
-              ? ops::XTOFOR1(*cf, comparisons[static_cast<std::size_t>(op)], w::GetDlgItemText(h, 107), kv::shell::SYS_MIS)
+              ? ops::XTOFOR1(*cf, comparisons[static_cast<std::size_t>(op)], w::GetDlgItemText(h, 107), kv::common::SYS_MIS)
               : std::string();
       if (x::ALLTRIM(cond).empty()) {
         Box(SETLANG("자료 형태가 틀립니다.", "Invalid data type."), SETLANG("표현식 오류", "Expression Error"),

@@ -26,7 +26,7 @@ using kv::classes::PWindow;
 using kv::classes::Reply;
 using kv::controls::TCBrowse;
 using kv::controls::TCColumn;
-using kv::shell::SETLANG;
+using kv::common::SETLANG;
 using x::Value;
 
 TDbfWindowHooks& Hooks();

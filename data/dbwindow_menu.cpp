@@ -73,8 +73,8 @@ std::vector<TPopupItem> BRWMENUITEMS(TDBFOpen& o, int nColumn) {
     const char* en[3] = {"C&ell", "&Rows", "&Columns"};
     for (int k = 0; k < 3; ++k) {
       const int d = dirs[k];
-      TPopupItem i = item(SETLANG(ko[k], en[k]), "", [d] { kv::shell::NEDITDIR = d; });
-      i.lChecked = kv::shell::NEDITDIR == d;
+      TPopupItem i = item(SETLANG(ko[k], en[k]), "", [d] { kv::common::NEDITDIR = d; });
+      i.lChecked = kv::common::NEDITDIR == d;
       m.push_back(i);
     }
     return m;
@@ -95,8 +95,8 @@ std::vector<TPopupItem> BRWMENUITEMS(TDBFOpen& o, int nColumn) {
   const char* en[3] = {"C&ell", "&Rows", "&Columns"};
   for (int k = 0; k < 3; ++k) {
     const int d = dirs[k];
-    TPopupItem i = item(SETLANG(ko[k], en[k]), "", [d] { kv::shell::NEDITDIR = d; });
-    i.lChecked = kv::shell::NEDITDIR == d;
+    TPopupItem i = item(SETLANG(ko[k], en[k]), "", [d] { kv::common::NEDITDIR = d; });
+    i.lChecked = kv::common::NEDITDIR == d;
     by.aSub.push_back(i);
   }
   m.push_back(by);

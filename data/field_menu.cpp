@@ -29,7 +29,7 @@ namespace {
 namespace w = kv::win;
 namespace x = kv::xbase;
 using detail::AreaOf;
-using kv::shell::SETLANG;
+using kv::common::SETLANG;
 
 // Which dialog a field procedure runs.
 enum class TKind { New, Ins, Del, Copy, Move, Select, Len };
@@ -507,7 +507,7 @@ std::string ZSCORE(TDBFOpen& o) {
   if (!AskField(o, "FieldDel", a)) return {};
   TAloneForCommand alone(o);
   if (!alone.Held() || !(wa = AreaOf(o))) return {};
-  const ops::TOpResult r = ops::AddZScore(*wa, a.oNew.name, kv::shell::SYS_MIS);
+  const ops::TOpResult r = ops::AddZScore(*wa, a.oNew.name, kv::common::SYS_MIS);
   if (r.status == ops::TOpStatus::NotFound || r.status == ops::TOpStatus::BadField) {
     w::MessageBox(0,
                   r.status == ops::TOpStatus::NotFound

@@ -23,7 +23,7 @@ namespace {
 
 namespace w = kv::win;
 namespace x = kv::xbase;
-using kv::shell::SETLANG;
+using kv::common::SETLANG;
 
 using detail::AreaOf;
 using detail::ReadOnlyRefused;
@@ -244,7 +244,7 @@ bool BUILDINDEX(TDBFOpen& o) {
   a.cFolder = slash == std::string::npos ? std::string(".") : file.substr(0, slash);
   std::string base = slash == std::string::npos ? file : file.substr(slash + 1);
   if (const size_t dot = base.find_last_of('.'); dot != std::string::npos) base.resize(dot);
-  TDialogState st{&o, &a, kv::shell::CRDDDRIVER};
+  TDialogState st{&o, &a, kv::common::CRDDDRIVER};
   a.cName = base + INDEXEXTENSION(st.cDriver);
   const w::HWND owner = o.oDbfWnd ? o.oDbfWnd->hWnd : w::HWND{};
   if (w::DialogBoxParam(0, "INDEXBUILD", owner, IndexProc, reinterpret_cast<w::LPARAM>(&st)) != 1) return false;

@@ -25,7 +25,7 @@ namespace kv::data {
 namespace {
 
 namespace w = kv::win;
-using kv::shell::SETLANG;
+using kv::common::SETLANG;
 
 constexpr int kFirstButton = 301;
 
@@ -93,7 +93,7 @@ int MEMOCLOSEASK(w::HWND hOwner) {
 bool MEMOEDITOR(std::string& cText, std::string_view cTitle, w::HWND hOwner) {
   std::string copy = cText;
   bool saved = false;
-  auto font = kv::classes::KV_FONT(9, kv::shell::CP949TEXT("굴림체"));
+  auto font = kv::classes::KV_FONT(9, kv::common::CP949TEXT("굴림체"));
   const std::vector<TMemoButton> buttons = MEMOBUTTONS();
   const std::string title(cTitle);
   // The bar's pictures (a button whose picture is missing shows its short name).

@@ -19,7 +19,7 @@ namespace kv::data {
 
 namespace x = kv::xbase;
 namespace w = kv::win;
-using kv::shell::SETLANG;
+using kv::common::SETLANG;
 
 namespace {
 
@@ -156,7 +156,7 @@ bool TMySQLImport::Import(w::HWND hDlg, const std::string& cTable) {
   const std::string cFile = KV_MYSQLIMPORTFILE(ofn.file);
   if (cFile.empty()) return false;
   if (std::filesystem::exists(kv::sys::Cp949ToUtf8(cFile)) &&
-      w::MessageBox(hDlg, kv::shell::CP949TEXT("이미 존재하는 파일입니다. 덮어 씌우겠습니까?"), "", w::MB_YESNO | w::MB_DEFBUTTON2 | w::MB_ICONQUESTION) !=
+      w::MessageBox(hDlg, kv::common::CP949TEXT("이미 존재하는 파일입니다. 덮어 씌우겠습니까?"), "", w::MB_YESNO | w::MB_DEFBUTTON2 | w::MB_ICONQUESTION) !=
           w::IDYES)
     return false;
   const TMySqlOutcome o = KV_MYSQLIMPORT(*oKvMySql, cTable, cFile);

@@ -26,14 +26,14 @@
 namespace kv::data {
 
 namespace x = kv::xbase;
-using kv::shell::SETLANG;
+using kv::common::SETLANG;
 
 namespace {
 
 const char* const CONNECT_FAILED = "Please check your internet line or user information for MySQL Access";
 // One text for both languages.
 std::string ServerFailed() {
-  return kv::shell::CP949TEXT("Server연결이나 권한에 문제가 있어 실패했습니다.");
+  return kv::common::CP949TEXT("Server연결이나 권한에 문제가 있어 실패했습니다.");
 }
 
 // Statements of a batch grow to about this size before they are sent (far below the server's packet limit).
@@ -478,7 +478,7 @@ bool KV_MYSQLSERVER(const std::string& cTyped, std::string* pHost, unsigned* pPo
 std::string KV_MYSQLEXPORTED(int64_t nRows, const std::string& cTable, const std::string& cServer) {
   const std::string n = std::to_string(nRows);
   return SETLANG(n + "개 레코드를 서버 ", n + (nRows == 1 ? " record" : " records") + " written to the table ") +
-         (kv::shell::NOW_LANG == kv::shell::kLangEnglish ? cTable + " on " + cServer
+         (kv::common::NOW_LANG == kv::common::kLangEnglish ? cTable + " on " + cServer
                                                          : cServer + SETLANG("의 테이블 ", "") + cTable) +
          SETLANG("에 저장했습니다.", "");
 }

@@ -30,7 +30,7 @@ namespace {
 
 namespace w = kv::win;
 namespace x = kv::xbase;
-using kv::shell::SETLANG;
+using kv::common::SETLANG;
 using x::Value;
 
 char TypeOf(const Value& v) {
@@ -220,8 +220,8 @@ std::optional<TExprFailure> EXPRFAILURE(x::TWorkArea& wa, const std::string& cTe
 namespace {
 
 // The reasons the expression runtime gives (the whole text), and their Korean.
-const kv::shell::TReasonBook& ExprReasons() {
-  static const kv::shell::TReasonBook book = {
+const kv::common::TReasonBook& ExprReasons() {
+  static const kv::common::TReasonBook book = {
       {R"(The condition is not a logical expression)", "조건이 논리식이 아닙니다"},
       {R"(Filter is not a logical expression)", "필터가 논리식이 아닙니다"},
       {R"(Argument error: the condition of IIF must be logical)", "인수 오류: IIF의 조건은 논리값이어야 합니다"},
@@ -318,7 +318,7 @@ std::string EXPRFAILURETEXT(const std::string& cText, const TExprFailure& f) {
     reason += " (" + f.error.operation + ")";
   if (f.nRecord == 0) return x::ALLTRIM(cText) + "\r\n" + SETLANG("잘못된 표현식입니다.", "Not a valid expression") + ": " + reason;
   const std::string n = std::to_string(f.nRecord);
-  return x::ALLTRIM(cText) + "\r\n" + (kv::shell::NOW_LANG == kv::shell::kLangEnglish ? "Fails on record " + n + ": "
+  return x::ALLTRIM(cText) + "\r\n" + (kv::common::NOW_LANG == kv::common::kLangEnglish ? "Fails on record " + n + ": "
                                                                                        : n + SETLANG("번 레코드에서 오류: ", "")) +
          reason;
 }
@@ -557,7 +557,7 @@ void EXPRHISTORYRESET() { History().clear(); }
 
 // --- the function list -----------------------------------------------------------------------------------
 
-std::string FUNCTIONLISTFILE(int nLang) { return nLang == kv::shell::kLangEnglish ? "FuncE.DAT" : "Func.DAT"; }
+std::string FUNCTIONLISTFILE(int nLang) { return nLang == kv::common::kLangEnglish ? "FuncE.DAT" : "Func.DAT"; }
 
 void WRITEFUNCTIONLIST(const std::string& cFile, int nLang) {
   const std::string scratch = cFile + ".new";
@@ -570,7 +570,7 @@ void WRITEFUNCTIONLIST(const std::string& cFile, int nLang) {
     for (const auto& f : kFuncs) {
       wa.AppendBlank();
       wa.FieldPutByName("NAME", Value::Char(f.name));
-      wa.FieldPutByName("DESCRIP", Value::Char(nLang == kv::shell::kLangEnglish ? f.eng : kv::shell::CP949TEXT(f.kor)));
+      wa.FieldPutByName("DESCRIP", Value::Char(nLang == kv::common::kLangEnglish ? f.eng : kv::common::CP949TEXT(f.kor)));
       wa.FieldPutByName("PARAMS", Value::Char(f.params));
     }
     areas.CloseAll();
@@ -579,8 +579,8 @@ void WRITEFUNCTIONLIST(const std::string& cFile, int nLang) {
 }
 
 std::string FUNCTIONLISTPATH() {
-  const std::string name = FUNCTIONLISTFILE(kv::shell::NOW_LANG);
-  const std::string own = kv::shell::DIRPRG() + "/" + name;
+  const std::string name = FUNCTIONLISTFILE(kv::common::NOW_LANG);
+  const std::string own = kv::common::DIRPRG() + "/" + name;
   if (std::filesystem::exists(own)) return own;
   const std::string shipped = kv::sys::SystemName(kv::sys::JoinPath(kv::sys::ExecutableFolder(), name));
   return std::filesystem::exists(shipped) ? shipped : own;
@@ -648,7 +648,7 @@ int64_t SUMCALC(x::TWorkArea& wa, const std::string& cCond, std::vector<TFieldSu
       ++met;
       for (size_t i = 0; i < aFields.size(); ++i) {
         const Value v = wa.FieldGet(aFields[i].nField);
-        if (!v.IsNum() || v.Num() == kv::shell::SYS_MIS) continue;
+        if (!v.IsNum() || v.Num() == kv::common::SYS_MIS) continue;
         const double xv = v.Num();
         TFieldSummary& f = aFields[i];
         TRun& r = run[i];

@@ -38,7 +38,7 @@ namespace cls = kv::classes;
 namespace w = kv::win;
 namespace x = kv::xbase;
 using detail::AreaOf;
-using kv::shell::SETLANG;
+using kv::common::SETLANG;
 using x::Value;
 
 // A dialog of the resource file with closures for its start and its commands; a grid may take the place of
@@ -385,7 +385,7 @@ bool SAVEQUERY(TDBFOpen& o, const std::string& cExpr, const std::string& cDesc) 
   ofn.owner = owner;
   ofn.filters = {{SETLANG("검색 파일 (*.dbq)", "Db Queries (*.dbq)"), "*.dbq"}, {SETLANG("모든 파일 (*.*)", "All Files (*.*)"), "*.*"}};
   ofn.title = SETLANG("파일 저장", "Save Query");
-  ofn.initialDir = kv::shell::GETINI("Settings", "SaveDir", FolderOf(TableFile(o)));
+  ofn.initialDir = kv::common::GETINI("Settings", "SaveDir", FolderOf(TableFile(o)));
   if (!w::GetSaveFileName(ofn) || ofn.file.empty()) return false;
   const std::string file = QUERYFILENAME(ofn.file);
   std::error_code ec;
@@ -411,7 +411,7 @@ std::optional<TQueryRecord> LOADQUERY(TDBFOpen& o) {
   ofn.filters = {{SETLANG("검색 파일 (*.dbq)", "Db Queries (*.dbq)") + " ", "*.dbq"},
                  {SETLANG("모든 파일 (*.*)", "All Files (*.*)") + " ", "*.*"}};
   ofn.title = SETLANG("검색파일 선택", "Select a Query to Load");
-  ofn.initialDir = kv::shell::GETINI("Settings", "SaveDir", FolderOf(TableFile(o)));
+  ofn.initialDir = kv::common::GETINI("Settings", "SaveDir", FolderOf(TableFile(o)));
   if (!w::GetOpenFileName(ofn) || ofn.file.empty()) return std::nullopt;
   const std::string file = ofn.file;
   TQueryFileResult r = QUERYREAD(file);
@@ -453,7 +453,7 @@ std::optional<TQueryRecord> LOADQUERY(TDBFOpen& o) {
   };
   dlg->bStart = [&](TQueryDialog& d) {
     w::SetWindowText(d.hWnd, SETLANG("검색 파일", "Load Query") + " - " + file);
-    const bool english = kv::shell::NOW_LANG == kv::shell::kLangEnglish;
+    const bool english = kv::common::NOW_LANG == kv::common::kLangEnglish;
     grid = d.Grid(101, {SETLANG("검색 파일", "Database"), SETLANG("파일 내용", "Description"), SETLANG("검색 내용", "Query Expression")},
                   {100, 358, 460}, {false, false, false}, &rows,
                   english ? cls::KV_FONT(12, "Courier New") : cls::KV_FONT(12));
@@ -698,13 +698,13 @@ void SUMMARY(TDBFOpen& o) {
   auto dlg = TQueryDialog::Make("SUMM");
   dlg->bStart = [&](TQueryDialog& d) {
     w::SetWindowText(d.hWnd, SETLANG("기술통계 ", "Descriptive Statistics"));
-    const bool korean = kv::shell::NOW_LANG != kv::shell::kLangEnglish;
+    const bool korean = kv::common::NOW_LANG != kv::common::kLangEnglish;
     grid = d.Grid(108,
                   {SETLANG("번호", "N."), SETLANG("변수", "Name"), SETLANG("자료수", "Number"), SETLANG("최소값", "Minimum"),
                    SETLANG("최대값", "Maximum"), SETLANG("합  계", "Sum"), SETLANG("평  균", "Average"),
                    SETLANG("표준편차", "S.D."), ""},
                   {55, 80, 80, 100, 100, 100, 100, 100, 20}, {true, false, true, true, true, true, true, true, false}, &rows,
-                  korean ? cls::KV_FONT(12, kv::shell::CP949TEXT("굴림")) : nullptr);
+                  korean ? cls::KV_FONT(12, kv::common::CP949TEXT("굴림")) : nullptr);
     fit(grid->FitColumnsInSight(rows, d.hWnd, {102, 1, 2}, {101}));
     w::SendMessage(d.Item(109), w::PBM_SETRANGE32, 0, 100);
   };

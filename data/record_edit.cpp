@@ -78,10 +78,10 @@ std::vector<std::weak_ptr<TRecordEdit>>& OpenRecEdits() {
 }
 
 std::string RecValueText(const Value& v, char type) {
-  if (type == 'L') return v.Bool() ? kv::shell::CYESLOGIC : kv::shell::CNOLOGIC;
+  if (type == 'L') return v.Bool() ? kv::common::CYESLOGIC : kv::common::CNOLOGIC;
   if (type == 'M') {
     // The memo's first line stands for it in the list.
-    const std::string m = x::MEMO2TXT(v, kv::shell::CYESLOGIC, kv::shell::CNOLOGIC);
+    const std::string m = x::MEMO2TXT(v, kv::common::CYESLOGIC, kv::common::CNOLOGIC);
     const size_t end = m.find_first_of("\r\n");
     return end == std::string::npos ? m : m.substr(0, end);
   }
@@ -170,8 +170,8 @@ void TRecordEdit::EditRow(int nRow) {
   std::vector<std::string> items;
   if (type == 'L') {
     // A logical that holds no value offers both texts, neither chosen: only a choice gives it one.
-    items = {kv::shell::CYESLOGIC, kv::shell::CNOLOGIC};
-    v = Value::Char(aBlank[nRow - 1] ? std::string() : v.Bool() ? kv::shell::CYESLOGIC : kv::shell::CNOLOGIC);
+    items = {kv::common::CYESLOGIC, kv::common::CNOLOGIC};
+    v = Value::Char(aBlank[nRow - 1] ? std::string() : v.Bool() ? kv::common::CYESLOGIC : kv::common::CNOLOGIC);
   }
   std::weak_ptr<TRecordEdit> weak = ActiveRecEdit();
   oList->EditCol(3, v, type == 'L' ? std::string() : picture, [weak, nRow, type](Value uNew, int nKey) {
@@ -189,7 +189,7 @@ void TRecordEdit::EditRow(int nRow) {
       else if (self->oList && self->oList->lEditChanged) self->aBlank[i] = false;
       if (self->aBlank[i]) uNew = Value::Int(0);
     }
-    self->aValues[i] = type == 'L' && uNew.IsChar() ? Value::Logical(uNew.Str() == kv::shell::CYESLOGIC) : uNew;
+    self->aValues[i] = type == 'L' && uNew.IsChar() ? Value::Logical(uNew.Str() == kv::common::CYESLOGIC) : uNew;
     if (self->oList) {
       self->oList->aArray[nRow - 1][2] = Value::Char(self->RowText(i, type));
       self->oList->Refresh();
@@ -276,7 +276,7 @@ void TRecordEdit::Print() {
       headings.push_back(row.size() > 1 ? row[1].Str() : std::string());
       values.push_back(row.size() > 2 ? row[2] : Value::Char(""));
     }
-  const std::string table = o ? kv::shell::TAKEOFFEXT(kv::shell::FILEPARTS(o->cDBFName, 0)) : std::string();
+  const std::string table = o ? kv::common::TAKEOFFEXT(kv::common::FILEPARTS(o->cDBFName, 0)) : std::string();
   RecordPrinter()(headings, values, table, nRec);
 }
 
@@ -322,7 +322,7 @@ bool EditRec(TDBFOpen& o) {
   a.nTop = 10, a.nLeft = 10;
   a.nRight = 10 + std::max(300, static_cast<int>(fr.right - fr.left) - 300);
   a.nBottom = 10 + std::max(100, static_cast<int>(fr.bottom - fr.top) - 120);
-  a.cTitle = "Record: " + kv::shell::TAKEOFFEXT(kv::shell::FILEPARTS(o.cDBFName, 0)) + "  No.: " + std::to_string(r->nRec);
+  a.cTitle = "Record: " + kv::common::TAKEOFFEXT(kv::common::FILEPARTS(o.cDBFName, 0)) + "  No.: " + std::to_string(r->nRec);
   auto child = kv::classes::TMdiChild::New(a);
   child->SetColor(0, 12632256);
   r->oWnd = child;
@@ -360,8 +360,8 @@ bool EditRec(TDBFOpen& o) {
   la.nWidth = 600;
   la.nHeight = 200;
   la.oFont = b->oFont ? kv::classes::KV_CLONEFONT(b->oFont) : nullptr;
-  la.nClrFore = kv::shell::NFORECOLOR;
-  la.nClrBack = static_cast<int>(kv::shell::NBACKCOLOR);
+  la.nClrFore = kv::common::NFORECOLOR;
+  la.nClrBack = static_cast<int>(kv::common::NBACKCOLOR);
   la.cAlias = "ARRAY";
   auto list = TCBrowse::New(la);
   const char* heads[3] = {"", "Field", "Value"};

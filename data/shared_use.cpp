@@ -34,12 +34,12 @@ namespace {
 
 namespace w = kv::win;
 namespace x = kv::xbase;
-using kv::shell::SETLANG;
+using kv::common::SETLANG;
 
 // A pair whose English member carries system text (file names, aliases): only the Korean member is
 // source text to convert.
 std::string Say(std::string_view cKorean, const std::string& cEnglish) {
-  return kv::shell::NOW_LANG == kv::shell::kLangEnglish ? cEnglish : kv::shell::CP949TEXT(cKorean);
+  return kv::common::NOW_LANG == kv::common::kLangEnglish ? cEnglish : kv::common::CP949TEXT(cKorean);
 }
 
 constexpr const char* kCaption = "File Access";
@@ -295,7 +295,7 @@ std::string OPENDBFDRIVER(const std::string& cFile) {
 }
 
 void DBFALERT(const x::KvError& e) {
-  const std::string text = kv::shell::TABLEERRORTEXT(e);
+  const std::string text = kv::common::TABLEERRORTEXT(e);
   TDialogRun run;
   run.init = [&text](w::HWND h) {
     w::SetWindowText(h, "Korvex for Windows");
@@ -312,7 +312,7 @@ void DBFALERT(const x::KvError& e) {
   // Details on request, after the box named the file. Without the resource file they are shown at once,
   // with the file's name (there is no box to name it), so the error is never lost.
   if (end == 102)
-    MSGERROR(e.severity, e.osCode, e.subSystem, e.subCode, e.description, kv::shell::DETAILSUBJECT(e));
+    MSGERROR(e.severity, e.osCode, e.subSystem, e.subCode, e.description, kv::common::DETAILSUBJECT(e));
   else if (end == w::kDialogFailed)
     MSGERROR(e.severity, e.osCode, e.subSystem, e.subCode, e.description, e.fileName.empty() ? e.operation : e.fileName);
 }
@@ -333,7 +333,7 @@ bool ISDATADAMAGE(const x::KvError& e) { return e.genCode == x::EG_CORRUPTION ||
 
 void DAMAGEALERT(const x::KvError& e) {
   const std::string file = e.fileName.empty() ? e.operation : e.fileName;
-  Box(file + SETLANG(" 깨져서 읽을 수 없슴", " corrupted, cannot read.") + kCrLf + kv::shell::TABLEREASON(kv::shell::ENGINEREASON(e)), kCaption,
+  Box(file + SETLANG(" 깨져서 읽을 수 없슴", " corrupted, cannot read.") + kCrLf + kv::common::TABLEREASON(kv::common::ENGINEREASON(e)), kCaption,
       w::MB_OK | w::MB_ICONEXCLAMATION);
 }
 
@@ -380,7 +380,7 @@ bool OPENDBF(const std::string& cFile, const std::string&, const std::string& cA
     return false;
   }
   if (!TITLECHECK()) {
-    Box(kv::shell::CP949TEXT("필드명이 올바르지 않습니다.\r한글 필드나 특수문자를 영문으로 변경바랍니다."), kCaption,
+    Box(kv::common::CP949TEXT("필드명이 올바르지 않습니다.\r한글 필드나 특수문자를 영문으로 변경바랍니다."), kCaption,
         w::MB_OK | w::MB_ICONSTOP);
     return false;
   }

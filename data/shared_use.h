@@ -86,7 +86,7 @@ void DAMAGEALERT(const kv::xbase::KvError& oError);
 // auto-open index file" ("인덱스 파일이 깨졌습니다."), operating-system code 1012, severity 2, the file name.
 kv::xbase::KvError CHKERROR(const kv::xbase::KvError* oError, std::string_view cFile);
 // The details line of an error (MSGERROR), made without window code beside the box's own text.
-using kv::shell::MSGERRORTEXT;
+using kv::common::MSGERRORTEXT;
 
 // --- the waiting seam --------------------------------------------------------------------------------
 // One attempt of a wait: Done (success), Again (try again later) or Fail (give up: the wait ends false).

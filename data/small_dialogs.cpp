@@ -27,7 +27,7 @@ namespace kv::data {
 namespace {
 
 namespace w = kv::win;
-using kv::shell::SETLANG;
+using kv::common::SETLANG;
 
 w::HFONT& FontOverride() {
   static w::HFONT f{};
@@ -74,7 +74,7 @@ w::LRESULT RunProc(w::HWND h, w::UINT msg, w::WPARAM wp, w::LPARAM lp) {
   }
   if (msg == w::WM_COMMAND) {
     const int id = LoWord(wp), code = HiWord(wp);
-    std::optional<kv::shell::TProcFrame> ok;
+    std::optional<kv::common::TProcFrame> ok;
     if (named && id == w::IDOK && code == 0) ok.emplace(named->cName + ":OK", __LINE__);
     if (run && run->command && run->command(h, id, code)) return 1;
     if (code == 0 && (id == w::IDOK || id == w::IDCANCEL)) {
@@ -127,7 +127,7 @@ w::LRESULT RUNDIALOG(std::string_view cName, const TDialogRun& run) {
 
 void MSGERROR(int severity, int osCode, std::string_view subSystem, int subCode, std::string_view description,
               std::string_view fileOrOperation) {
-  w::MessageBox(0, kv::shell::MSGERRORTEXT(severity, osCode, subSystem, subCode, description, fileOrOperation),
+  w::MessageBox(0, kv::common::MSGERRORTEXT(severity, osCode, subSystem, subCode, description, fileOrOperation),
                 "Korvex for Windows: " + SETLANG("오류 내용", "Error description"), w::MB_OK | w::MB_ICONINFORMATION);
 }
 
@@ -262,7 +262,7 @@ int ADJUSTDLG(w::HWND hDlg, std::string_view cText) {
 void MSGBRUN(const std::function<void(w::HWND)>& bAction, std::string_view cText) {
   const std::string text = cText.empty() ? SETLANG("진행 중입니다...", "Wait please...") : std::string(cText);
   std::shared_ptr<kv::classes::TFont> font;
-  if (kv::shell::NOW_LANG == kv::shell::kLangKorean) {
+  if (kv::common::NOW_LANG == kv::common::kLangKorean) {
     font = kv::classes::KV_FONT(9);
   } else {
     kv::classes::TFont::Args fa;

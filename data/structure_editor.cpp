@@ -34,7 +34,7 @@ namespace w = kv::win;
 namespace x = kv::xbase;
 namespace cls = kv::classes;
 using detail::AreaOf;
-using kv::shell::SETLANG;
+using kv::common::SETLANG;
 using x::Value;
 
 TStruPrinter& StruPrinter() {
@@ -168,7 +168,7 @@ std::string AskNewFile(bool lBrowsed, w::HWND owner) {
   ofn.filters = {{SETLANG("기본 DBF", "Standard DBF") + " (*.dbf) ", "*.dbf"},
                  {SETLANG("모든 파일", "Any file") + " (*.*) ", "*.*"}};
   ofn.title = SETLANG("데이터베이스 생성", "Creation of a new DBF file");
-  ofn.initialDir = lBrowsed ? kv::shell::DIRPRG() : kv::shell::CPATHNOSLASH(kv::shell::NOW_DRIVE);
+  ofn.initialDir = lBrowsed ? kv::common::DIRPRG() : kv::common::CPATHNOSLASH(kv::common::NOW_DRIVE);
   if (!w::GetSaveFileName(ofn)) return {};
   return ofn.file;
 }

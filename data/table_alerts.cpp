@@ -15,7 +15,7 @@
 namespace kv::data {
 
 namespace w = kv::win;
-using kv::shell::SETLANG;
+using kv::common::SETLANG;
 
 namespace {
 TMomentMsg& MomentFn() {
@@ -45,7 +45,7 @@ void MOMENT(const std::string& cText) {
   }
   t.cx = static_cast<int>(std::clamp<size_t>(longest * 4 + 16, 170, 320)), t.cy = 22 + 12 * lines;
   t.fontSize = 9;
-  t.fontFace = kv::shell::CP949TEXT("굴림");
+  t.fontFace = kv::common::CP949TEXT("굴림");
   w::DlgItemTemplate text;
   text.className = "STATIC";
   text.text = cText;

@@ -25,7 +25,7 @@ std::vector<x::TFieldSpec> TYPEDFIELDS(TTyped kind, int nColumns) {
 
 TTypedTable MKTYPEDTABLE(TTyped kind, int nRows, int nColumns) {
   TTypedTable t;
-  const std::string file = kv::shell::TEMPFILE("DBF");
+  const std::string file = kv::common::TEMPFILE("DBF");
   if (file.empty()) return t;
   try {
     x::DbCreate(file, TYPEDFIELDS(kind, nColumns));
@@ -79,10 +79,10 @@ void Wizard(TTyped kind) {
   const std::string& file = table.cFile;
   if (file.empty()) return;
   // Typed zeros of a cross table are counts, not missing values, while its window is up.
-  const double keepMis = kv::shell::SYS_MIS;
-  if (kind == TTyped::Cross && keepMis == 0) kv::shell::SYS_MIS = -9999.9999;
+  const double keepMis = kv::common::SYS_MIS;
+  if (kind == TTyped::Cross && keepMis == 0) kv::common::SYS_MIS = -9999.9999;
   DBFOPEN(file, {}, false, true, kind == TTyped::Means, kind == TTyped::Corr);
-  if (kind == TTyped::Cross && keepMis == 0) kv::shell::SYS_MIS = 0;
+  if (kind == TTyped::Cross && keepMis == 0) kv::common::SYS_MIS = 0;
 }
 
 }  // namespace

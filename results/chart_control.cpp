@@ -36,7 +36,7 @@ namespace cls = kv::classes;
 namespace xb = kv::xbase;
 namespace ch = kv::charts;
 namespace fs = std::filesystem;
-using kv::shell::SETLANG;
+using kv::common::SETLANG;
 using xb::Value;
 
 namespace {
@@ -123,7 +123,7 @@ void SETGRAPH(TKvActiveX& oGraph, const Value& aData, int nType, const TStrings&
   if (ch::GRAPHSETTINGSKIND(nType)) {
     if (nType == 9) Guarded([&] { Prop(oGraph, "DataReset", 8); });
     const std::string text = ch::GRAPHSETTINGS(aData.Items(), nType, aLabels, titles, aLegend, aExtra);
-    const std::string file = kv::shell::TEMPFILE("GSP");
+    const std::string file = kv::common::TEMPFILE("GSP");
     bool written = false;
     int err = ENOSPC;
     if (!file.empty()) {
@@ -137,7 +137,7 @@ void SETGRAPH(TKvActiveX& oGraph, const Value& aData, int nType, const TStrings&
       err = errno ? errno : EEXIST;
     }
     if (!written) {
-      const std::string name = file.empty() ? kv::shell::DIRPRG() + "/_TMP_nnn.GSP" : file;
+      const std::string name = file.empty() ? kv::common::DIRPRG() + "/_TMP_nnn.GSP" : file;
       win::MessageBox(win::GetActiveWindow(), "DOS Error #" + std::to_string(err) + " creating " + name, "Alert",
                       win::MB_OK | win::MB_ICONEXCLAMATION);
       if (!file.empty()) std::remove(kv::sys::NativeName(file).c_str());
@@ -217,7 +217,7 @@ void CHARTOPT(TKvActiveX& oGraph) {
   });
   auto d = TResDialog::Make("CHART_OPT");
   d->aTexts = {{0, SETLANG("그래프 옵션", "Chart Options")}};
-  if (kv::shell::NOW_LANG == kv::shell::kLangEnglish) d->aTexts.insert(d->aTexts.end(), {{1, "OK"}, {2, "Cancel"}});
+  if (kv::common::NOW_LANG == kv::common::kLangEnglish) d->aTexts.insert(d->aTexts.end(), {{1, "OK"}, {2, "Cancel"}});
   auto fold = cls::TFolder::ReDefine(101, {SETLANG("제목", "Title"), SETLANG("XY축", "Grid"), SETLANG("배경색", "Color")},
                                      {"Chart_Title", "Chart_Label", "Chart_Color"}, d);
   struct TChoice {
@@ -271,7 +271,7 @@ void PRINTCHART(TKvActiveX& oGraph) {
   Guarded([&] { Prop(oGraph, "PrintStyle", 0); });
   auto d = TResDialog::Make("PrintChart");
   d->aTexts = {{0, SETLANG("그래프 인쇄", "Print Chart")}};
-  if (kv::shell::NOW_LANG == kv::shell::kLangEnglish)
+  if (kv::common::NOW_LANG == kv::common::kLangEnglish)
     d->aTexts.insert(d->aTexts.end(), {{11, "&Black and white"}, {12, "&Colour"}, {13, "&Frame"}, {1, "&Print"},
                                        {103, "P&rinter..."}, {2, "&Close"}});
   TKvActiveX* g = &oGraph;
@@ -418,7 +418,7 @@ std::shared_ptr<TGsChart> GSCHART(const Value& aData, int nType, const TStrings&
   c->oDlg->cResData = child;
   c->oDlg->nStyle = win::WS_CHILD;
   c->oDlg->aTexts = {{0, "Korvex " + SETLANG("그래프", "Chart")}};
-  if (kv::shell::NOW_LANG == kv::shell::kLangEnglish)
+  if (kv::common::NOW_LANG == kv::common::kLangEnglish)
     c->oDlg->aTexts.insert(c->oDlg->aTexts.end(),
                            {{102, "&Options"}, {103, "&First"}, {104, "&Print"}, {105, "&Save"}, {106, "E&xit"}});
   std::weak_ptr<TGsChart> weak = c;

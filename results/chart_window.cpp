@@ -25,7 +25,7 @@ namespace win = kv::win;
 namespace gdi = kv::gdi;
 namespace cls = kv::classes;
 namespace ch = kv::charts;
-using kv::shell::SETLANG;
+using kv::common::SETLANG;
 
 std::shared_ptr<TKvGraph> TKvGraph::New(const cls::PWindow& oWnd, int nTop, int nLeft, int nWidth, int nHeight, int nId) {
   auto g = std::make_shared<TKvGraph>();
@@ -124,7 +124,7 @@ void SHOWCHARTS(std::vector<ch::TChartData> aCharts, const std::string& cTitle) 
   auto charts = std::make_shared<std::vector<ch::TChartData>>(std::move(aCharts));
   auto graph = std::make_shared<std::shared_ptr<TKvGraph>>();
   d->aTexts = {{0, "Korvex " + SETLANG("그래프", "Chart") + (cTitle.empty() ? "" : " - " + cTitle)}};
-  if (kv::shell::NOW_LANG == kv::shell::kLangEnglish)
+  if (kv::common::NOW_LANG == kv::common::kLangEnglish)
     d->aTexts.insert(d->aTexts.end(), {{103, "&First"}, {104, "&Print"}, {105, "&Save"}, {106, "E&xit"}});
   auto layout = std::make_shared<TLayout>();
   d->bFill = [charts, graph, several, layout](TResDialog& dlg) {

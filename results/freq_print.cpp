@@ -10,7 +10,7 @@
 
 namespace kv::results {
 
-using kv::shell::SETLANG;
+using kv::common::SETLANG;
 
 int FREQPRINT(const std::vector<std::string>& aLines, const std::string& cTitle, const std::string& cField,
               const std::string& cDate, const std::string& cTime, PPrinter oDevice) {
@@ -18,7 +18,7 @@ int FREQPRINT(const std::vector<std::string>& aLines, const std::string& cTitle,
   const int dpi = std::max(1, p->nLogPixelY());
   // The list's columns line up only in a fixed-pitch face, as in the dialog's list.
   const gdi::HFONT font =
-      kv::shell::NOW_LANG == kv::shell::kLangEnglish
+      kv::common::NOW_LANG == kv::common::kLangEnglish
           ? gdi::CreateFont(-12 * dpi / 72, 0, 0, 0, 400, false, false, false, 0, 0, 0, 0, 49, "Courier New")
           : gdi::CreateFont(-12 * dpi / 72, 0, 0, 0, 400, false, false, false, 129, 3, 2, 1, 50, kv::sys::KO("굴림체"));
   const int h = std::max(1, p->nVertRes() / 66);

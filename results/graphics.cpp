@@ -24,7 +24,7 @@ namespace kv::results {
 namespace win = kv::win;
 namespace cls = kv::classes;
 namespace xb = kv::xbase;
-using kv::shell::SETLANG;
+using kv::common::SETLANG;
 using xb::Value;
 
 namespace {
@@ -60,7 +60,7 @@ TCell CellOf(xb::TWorkArea& a, const TField& f) {
   TCell c;
   const Value v = a.FieldGet(f.pos);
   if (f.numeric) {
-    if (v.IsNum() && v.Num() != kv::shell::SYS_MIS) c.present = true, c.num = v.Num();
+    if (v.IsNum() && v.Num() != kv::common::SYS_MIS) c.present = true, c.num = v.Num();
   } else if (v.IsChar()) {
     c.text = xb::TRIM(v.Str());
     c.present = !c.text.empty();
@@ -110,12 +110,12 @@ TGraphicsData GRAPHICSDATA(xb::TWorkArea& oArea, const std::string& cFirst, cons
   oArea.GoTo(keep);
 
   auto tooMany = [&] {
-    out.cAlert = kv::shell::AMSG_[43];
-    out.cAlertTitle = kv::shell::AMSG_[57];
+    out.cAlert = kv::common::AMSG_[43];
+    out.cAlertTitle = kv::common::AMSG_[57];
   };
   auto none = [&](const TField& f) {
     out.cAlert = f.name + SETLANG(": 비교 집단이 없습니다.", ": No group to compare!");
-    out.cAlertTitle = kv::shell::AMSG_[57];
+    out.cAlertTitle = kv::common::AMSG_[57];
   };
   // The values a character field takes (in the order of their texts); false after its message.
   auto values = [&](const TField& f, TCell TRow::*cell, std::vector<std::string>& v) {
@@ -171,8 +171,8 @@ TGraphicsData GRAPHICSDATA(xb::TWorkArea& oArea, const std::string& cFirst, cons
         if (r.b.present) mb.Add(r.b.num);
       }
       if (!g.Given() && (ma.n < 2 || mb.n < 2)) {
-        out.cAlert = kv::shell::AMSG_[42];
-        out.cAlertTitle = kv::shell::AMSG_[57];
+        out.cAlert = kv::common::AMSG_[42];
+        out.cAlertTitle = kv::common::AMSG_[57];
         ok = false;
         return;
       }
@@ -261,7 +261,7 @@ void GRAPHICS(xb::TWorkArea& oArea) {
   }
   auto d = TResDialog::Make("GRAPHICS");
   d->aTexts = {{0, "Korvex " + SETLANG("그래프", "Chart")}};
-  if (kv::shell::NOW_LANG == kv::shell::kLangEnglish) d->aTexts.insert(d->aTexts.end(), {{1, "OK"}, {2, "Cancel"}});
+  if (kv::common::NOW_LANG == kv::common::kLangEnglish) d->aTexts.insert(d->aTexts.end(), {{1, "OK"}, {2, "Cancel"}});
   auto fold = cls::TFolder::ReDefine(
       101, {SETLANG("자료", "&Series"), SETLANG("형태", "&Graph Types"), SETLANG("제목", "Graph &Titles")},
       {"GRAPH_SERIES", "GRAPH_TYPE", "GRAPH_TITLES"}, d);

@@ -119,9 +119,9 @@ std::unique_ptr<TKvPrint> TKvPrint::New(bool lPreview, int nSize, const std::str
   if (!S().cExcelFile.empty()) {
     p->oExcel = TKvXls::New(S().cExcelFile);
     if (!p->oExcel)
-      win::MessageBox(win::HWND{}, kv::shell::SETLANG("엑셀 파일을 만들 수 없습니다: ", "The spreadsheet file could not be created: ") +
+      win::MessageBox(win::HWND{}, kv::common::SETLANG("엑셀 파일을 만들 수 없습니다: ", "The spreadsheet file could not be created: ") +
                                        S().cExcelFile,
-                      kv::shell::SETLANG("출력오류", "Print Error"), win::MB_OK | win::MB_ICONEXCLAMATION);
+                      kv::common::SETLANG("출력오류", "Print Error"), win::MB_OK | win::MB_ICONEXCLAMATION);
   }
   return p;
 }
@@ -181,8 +181,8 @@ void TKvPrint::End() {
   if (oExcel) {
     const std::string name = oExcel->cName;
     if (!oExcel->END())
-      win::MessageBox(win::HWND{}, kv::shell::SETLANG("엑셀 파일을 끝까지 쓰지 못했습니다: ", "The spreadsheet file could not be written whole: ") + name,
-                      kv::shell::SETLANG("출력오류", "Print Error"), win::MB_OK | win::MB_ICONEXCLAMATION);
+      win::MessageBox(win::HWND{}, kv::common::SETLANG("엑셀 파일을 끝까지 쓰지 못했습니다: ", "The spreadsheet file could not be written whole: ") + name,
+                      kv::common::SETLANG("출력오류", "Print Error"), win::MB_OK | win::MB_ICONEXCLAMATION);
     oExcel.reset();
   }
   if (oPrn) oPrn->SetFont(HFONT{});
@@ -466,8 +466,8 @@ void TKvPrint::cmFillBox(const std::vector<double>& aRect, std::optional<COLORRE
 bool TKvPrint::Picture(int nRowPix, int nColPix, HBITMAP hBitmap, bool lOwned, const std::string& cName, int nDiv,
                        int nMul, int nWidth, int nHeight, int nPer) {
   if (!hBitmap) {
-    win::MessageBox(win::HWND{}, kv::shell::SETLANG("그림을 읽을 수 없습니다: ", "The picture could not be read: ") + cName,
-                    kv::shell::SETLANG("출력오류", "Print Error"), win::MB_OK | win::MB_ICONEXCLAMATION);
+    win::MessageBox(win::HWND{}, kv::common::SETLANG("그림을 읽을 수 없습니다: ", "The picture could not be read: ") + cName,
+                    kv::common::SETLANG("출력오류", "Print Error"), win::MB_OK | win::MB_ICONEXCLAMATION);
     return false;
   }
   const gdi::SIZE sz = gdi::GetBitmapSize(hBitmap);
@@ -593,7 +593,7 @@ void TKvPrint::ReBuild(int nSize, const std::string& cFace) {
 }
 
 void PR_VIEW(const std::vector<std::string>& aLines, bool lPreview, PPrinter oDevice) {
-  const bool english = kv::shell::NOW_LANG == kv::shell::kLangEnglish;
+  const bool english = kv::common::NOW_LANG == kv::common::kLangEnglish;
   std::unique_ptr<TKvPrint> p = TKvPrint::New(lPreview, 45, english ? "Courier New" : kv::sys::KO("굴림"));
   if (oDevice) {
     // A job given (a file to print into): the fonts and geometry of the object stay, the job is the caller's.
@@ -603,12 +603,12 @@ void PR_VIEW(const std::vector<std::string>& aLines, bool lPreview, PPrinter oDe
   }
   const int perPage = std::max(1, p->nGetHowY() - 10);
   const int right = p->nGetHowX() - 2;
-  const std::string time = kv::shell::SETLANG("시간: ", "Time: ") + TIMETEXT();
+  const std::string time = kv::common::SETLANG("시간: ", "Time: ") + TIMETEXT();
   int onPage = 0;
   for (const std::string& line : aLines) {
     if (onPage == 0) {
       p->StartPage();
-      p->CenterSay(3, kv::shell::SETLANG("통계결과", "Statistical Result"));
+      p->CenterSay(3, kv::common::SETLANG("통계결과", "Statistical Result"));
       p->Say(3, right - static_cast<int>(time.size()), time);
       p->HLine(5, 4, right, 5);
       p->HLine(5.2, 4, right, 2);

@@ -30,7 +30,7 @@ namespace kv::results {
 
 namespace win = kv::win;
 namespace cls = kv::classes;
-using kv::shell::SETLANG;
+using kv::common::SETLANG;
 using kv::xbase::Value;
 
 namespace {
@@ -54,7 +54,7 @@ namespace {
 // the chart as it was, and says so.
 void ShowLoggedChart(TLogViewer& v, const std::string& cGraph) {
   if (!v.oChart || !v.oChart->hWnd) return;
-  const std::string file = kv::shell::TEMPFILE("GSP");
+  const std::string file = kv::common::TEMPFILE("GSP");
   // not in place: a work file of our own (TEMPFILE)
   std::ofstream out(kv::sys::NativeName(file), std::ios::binary | std::ios::trunc);
   out << (cGraph.empty() ? std::string("[Graph]\r\n") : cGraph);
@@ -109,7 +109,7 @@ void OpenFind(TLogViewer& v) {
   }
   auto d = TResDialog::Make("D_FIND", v.oDlg);
   d->aTexts = {{0, SETLANG("자료검색", "Search Strings")}};
-  if (kv::shell::NOW_LANG == kv::shell::kLangEnglish)
+  if (kv::common::NOW_LANG == kv::common::kLangEnglish)
     d->aTexts.insert(d->aTexts.end(), {{1, "&Find"}, {201, "&Next"}, {2, "E&xit"}});
   d->bCommand = [&v](TResDialog& dlg, int id, int code) {
     if (code != 0 || (id != 1 && id != 201)) return false;
@@ -202,7 +202,7 @@ void SAVEALL() {
   const std::vector<TLogEntry> entries = READLOG();
   if (entries.empty()) return;
   std::string name = CGETFILE("Text Files (*.txt) |*.txt|Any file (*.*) |*.*", "Select text file",
-                              kv::shell::NOW_DRIVE, true);
+                              kv::common::NOW_DRIVE, true);
   if (kv::xbase::ALLTRIM(name).empty() || name.find_first_of("*?") != std::string::npos) {
     win::MessageBeep(0);
     return;
@@ -215,7 +215,7 @@ void SAVEALL() {
 
 void VIEWLOG(const std::string& cFile) {
   if (Active()) return;  // one viewer at a time
-  RememberedFile() = cFile.empty() ? kv::sys::JoinPath(kv::shell::DIRPRG(), "_tmp_prn.OUT") : cFile;
+  RememberedFile() = cFile.empty() ? kv::sys::JoinPath(kv::common::DIRPRG(), "_tmp_prn.OUT") : cFile;
   if (!LOGEXISTS()) {
     win::MessageBox(0, SETLANG("통계 결과 파일이 없습니다.", "No statistical result file exists!"),
                     SETLANG("확인", "Confirm"), win::MB_OK | win::MB_ICONINFORMATION);
@@ -227,7 +227,7 @@ void VIEWLOG(const std::string& cFile) {
   v.oDlg = TResDialog::Make("ViewStat");
   v.oDlg->oFont = oFont;
   v.oDlg->lCentered = true;
-  if (kv::shell::NOW_LANG == kv::shell::kLangEnglish) {
+  if (kv::common::NOW_LANG == kv::common::kLangEnglish) {
     v.oDlg->aTexts = {{0, "Report Viewer"}, {103, "&Find"}, {104, "&Print"}, {105, "&Save"}, {106, "E&xit"}};
   }
   std::shared_ptr<kv::controls::Kv95HTab> tabs;

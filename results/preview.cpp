@@ -61,7 +61,7 @@ T Swap(T& slot, T value) {
   return old;
 }
 
-bool PvKorean() { return Sw().lKorean && kv::shell::NOW_LANG != kv::shell::kLangEnglish; }
+bool PvKorean() { return Sw().lKorean && kv::common::NOW_LANG != kv::common::kLangEnglish; }
 std::string PvLang(const std::string& cKorean, const std::string& cEnglish) { return KV_GL(cEnglish, cKorean); }
 
 constexpr int kBarHeight = 34;  // the tool bar across the top
@@ -366,7 +366,7 @@ void ShowPages() {
   win::SetWindowText(p.hPage2, PageFile(p.nPage + 1));
   char label[64];
   std::snprintf(label, sizeof label, "%d / %d", p.nPage, Pages());
-  win::SetWindowText(p.hLabel, kv::shell::SETLANG("쪽 번호", "Page number: ") + " " + label);
+  win::SetWindowText(p.hLabel, kv::common::SETLANG("쪽 번호", "Page number: ") + " " + label);
   // The box and the menu say the zoom the page is drawn at: the whole page is the 50 % step.
   const int drawn = p.lZoomed ? p.nZoom : 1;
   win::SendMessage(p.hCombo, win::CB_SETCURSEL, static_cast<WPARAM>(drawn - 1));
@@ -448,12 +448,12 @@ void PageSetup() {
     const double fit = std::floor(std::min((paper.cx - left) * 100.0 / wide, (paper.cy - top) * 100.0 / high) * 10) / 10;
     char text[512];
     std::snprintf(text, sizeof text,
-                  kv::shell::SETLANG("비율 %.1f%%에서는 쪽이 용지를 넘어 오른쪽 %d%%와 아래쪽 %d%%가 잘립니다.\n"
+                  kv::common::SETLANG("비율 %.1f%%에서는 쪽이 용지를 넘어 오른쪽 %d%%와 아래쪽 %d%%가 잘립니다.\n"
                                      "용지에 맞게 %.1f%%로 줄이시겠습니까?",
                                      "At %.1f %% the pages run past the paper: the right %d %% and the bottom %d %% of "
                                      "them would be cut.\nFit them to the paper at %.1f %%?").c_str(),
                   ratio, cutX, cutY, fit);
-    const int a = win::MessageBox(p.hWnd, text, kv::shell::SETLANG("출력 설정", "Page Setup"),
+    const int a = win::MessageBox(p.hWnd, text, kv::common::SETLANG("출력 설정", "Page Setup"),
                                   win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
     if (a == win::IDCANCEL) return;
     if (a == win::IDYES && fit > 0) ratio = fit;
@@ -541,7 +541,7 @@ void WordExport() {
   for (char& c : name)
     if (c == '/' || c == '\\' || c == ':' || c == '*' || c == '?') c = '_';
   std::string file = CGETFILE("Word (*.docx) |*.docx|" + PvLang("모든 파일", "All files") + " (*.*) |*.*",
-                              PvLang("워드문서로 내보내기", "Export to Microsoft Word"), kv::shell::NOW_DRIVE, true,
+                              PvLang("워드문서로 내보내기", "Export to Microsoft Word"), kv::common::NOW_DRIVE, true,
                               name + ".docx");
   if (file.empty()) return;
   if (std::filesystem::path(kv::sys::Cp949ToUtf8(file)).extension().empty()) file += ".docx";
@@ -570,7 +570,7 @@ void SaveToFile() {
   const bool word = p.oIni.cDefaultFormat == "2";
   d->bFill = [&](TResDialog& dlg) {
     dlg.SetText(101, name);
-    dlg.SetText(102, kv::shell::NOW_DRIVE);
+    dlg.SetText(102, kv::common::NOW_DRIVE);
     dlg.Check(word ? 105 : 104, true);
   };
   std::string folder, file;
@@ -1010,7 +1010,7 @@ void ChooseBarFont(TPreview* p) {
   if (!p->oIni.cFont.empty()) {
     p->oFont = kv::classes::KV_FONT(p->oIni.nFontSize, p->oIni.cFont);
   } else if (PvKorean()) {
-    p->oFont = kv::classes::KV_FONT(10, kv::shell::CP949TEXT("굴림체"));
+    p->oFont = kv::classes::KV_FONT(10, kv::common::CP949TEXT("굴림체"));
   } else {
     p->hFont = gdi::CreateFont(-12, 0, 0, 0, 400, false, false, false, 0, 0, 0, 0, 0, "Ms Sans Serif");
     p->lOwnFont = p->hFont != gdi::HFONT{};
@@ -1106,14 +1106,14 @@ double COLORSQTY() {
 
 // The Korean member is source text (UTF-8) or CP949 already; the answer is CP949, as SETLANG gives.
 std::string KV_GL(const std::string& cEnglish, const std::string& cKorean) {
-  return kv::shell::SETLANG(cKorean, cEnglish, PvKorean() ? kv::shell::kLangKorean : kv::shell::kLangEnglish);
+  return kv::common::SETLANG(cKorean, cEnglish, PvKorean() ? kv::common::kLangKorean : kv::common::kLangEnglish);
 }
 
 void PREVIEWMAIL(const PPrinter& oPrinter) {
   if (!oPrinter || oPrinter->aMeta.empty()) return;
   const win::HWND owner = GETPRNWND();
   const std::string title = PvLang("Email보내기", "Send via email");
-  const std::string pdfName = kv::shell::TEMPFILE("PDF");
+  const std::string pdfName = kv::common::TEMPFILE("PDF");
   bool made = false;
   if (!pdfName.empty()) {
     PPrinter pdf = TPrinter::New(oPrinter->cDocument, false, false, print::kPdfPrinter);

@@ -21,7 +21,7 @@
 namespace kv::results {
 
 namespace win = kv::win;
-using kv::shell::SETLANG;
+using kv::common::SETLANG;
 
 namespace {
 
@@ -48,7 +48,7 @@ std::string AskTextFile(const std::string& cFolder) {
 int AskDestination(const std::string& cDialog, bool* pAll) {
   auto d = TResDialog::Make(cDialog);
   d->aTexts = {{0, SETLANG("출력", "Print")}};
-  if (kv::shell::NOW_LANG == kv::shell::kLangEnglish) {
+  if (kv::common::NOW_LANG == kv::common::kLangEnglish) {
     d->aTexts.insert(d->aTexts.end(), {{101, "Pre&view"}, {102, "&Printer"}, {103, "&Text file"}, {104, "&All results"},
                                        {1, "OK"}, {2, "Cancel"}});
   }
@@ -92,7 +92,7 @@ void PRINTOUT(const TPrintJob& oJob) {
       PR_VIEW(lines, dest == kToPreview);
       return;
     }
-    const std::string file = AskTextFile(kv::shell::NOW_DRIVE);
+    const std::string file = AskTextFile(kv::common::NOW_DRIVE);
     if (file.empty()) return;
     std::string text;
     for (const std::string& l : lines) text += l + "\r\n";
@@ -104,7 +104,7 @@ void PRINTOUT(const TPrintJob& oJob) {
   if (dest == 0) return;
   std::string file;
   if (dest == kToTextFile) {
-    file = AskTextFile(kv::shell::NOW_DRIVE);
+    file = AskTextFile(kv::common::NOW_DRIVE);
     if (file.empty()) return;
   }
   // A printer's faults were told by the printer object; a text file's are told here.

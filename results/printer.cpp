@@ -233,11 +233,11 @@ void TPrinter::EndPage() {
   if (!written || ::access(file.c_str(), F_OK) != 0) {
     // Told once per job: a full disk fails every page after the first as well.
     if (!lFailed) {
-      Alert(kv::shell::SETLANG("임시파일 생성오류: ", "Temporary file error: ") + file + "\r\n\r\n" +
-                kv::shell::SETLANG("하드디스크 용량을 확인바랍니다. (StartPage() check )",
+      Alert(kv::common::SETLANG("임시파일 생성오류: ", "Temporary file error: ") + file + "\r\n\r\n" +
+                kv::common::SETLANG("하드디스크 용량을 확인바랍니다. (StartPage() check )",
                                    "Please check the free space of the disk. (StartPage() check )") +
                 "\r\n",
-            kv::shell::SETLANG("출력오류", "Print Error"));
+            kv::common::SETLANG("출력오류", "Print Error"));
     }
     lFailed = true;
     std::remove(file.c_str());
@@ -540,7 +540,7 @@ void TPrinter::CharSay(int nRow, int nCol, const std::string& cText) {
 bool TPrinter::ImportPicture(const std::string& cFile, gdi::HENHMETAFILE h, const std::string& cWhy) {
   if (!hDCOut || !h) {
     if (h) gdi::DeleteEnhMetaFile(h);
-    Alert(WithReason(kv::shell::SETLANG("그림을 읽을 수 없습니다: ", "The picture could not be read: ") + cFile,
+    Alert(WithReason(kv::common::SETLANG("그림을 읽을 수 없습니다: ", "The picture could not be read: ") + cFile,
                      hDCOut ? cWhy : "no page is open"),
           "Printer object Error");
     return false;
@@ -600,7 +600,7 @@ void TPrinter::CopyPages(const std::vector<std::string>& aFiles) {
   if (!failed.empty()) {
     std::string list;
     for (const std::string& f : failed) list += "\r\n" + f;
-    Alert(kv::shell::SETLANG("다음 쪽 파일을 복사할 수 없습니다:", "These page files could not be copied:") + list,
+    Alert(kv::common::SETLANG("다음 쪽 파일을 복사할 수 없습니다:", "These page files could not be copied:") + list,
           "Printer object Error");
   }
 }

@@ -29,7 +29,7 @@ namespace kv::results {
 
 namespace win = kv::win;
 namespace xb = kv::xbase;
-using kv::shell::SETLANG;
+using kv::common::SETLANG;
 
 namespace {
 
@@ -86,7 +86,7 @@ std::string Fixed(double v, int dec) {
 std::string TRColumn::Text(const xb::Value& v) {
   if (v.IsNum()) return xb::ALLTRIM(xb::STR(v));
   if (v.IsDate()) return xb::DTOC(v);
-  if (v.IsLogical()) return v.Bool() ? kv::shell::CYESLOGIC : kv::shell::CNOLOGIC;
+  if (v.IsLogical()) return v.Bool() ? kv::common::CYESLOGIC : kv::common::CNOLOGIC;
   if (v.IsMemo()) return SETLANG("<메모>", "<Memo>");
   if (v.IsChar()) return xb::TRIM(v.Str());
   return "";

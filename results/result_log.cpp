@@ -31,7 +31,7 @@ std::string Native(const std::string& cFile) { return kv::sys::NativeName(cFile)
 void EraseLog() {
   const std::string dbf = RESULTLOGFILE();
   const std::string base = dbf.substr(0, dbf.size() - 4);
-  for (const char* ext : {".LOG", ".FPT", ".CDX", ".fpt", ".cdx"}) kv::shell::KV_ERASE(base + ext);
+  for (const char* ext : {".LOG", ".FPT", ".CDX", ".fpt", ".cdx"}) kv::common::KV_ERASE(base + ext);
 }
 
 // The error box of a failed table operation, with the runtime's own words.
@@ -195,7 +195,7 @@ bool CONTAINSTEXT(const std::string& line, const std::string& text) {
   return false;
 }
 
-std::string RESULTLOGFILE() { return kv::sys::JoinPath(kv::shell::DIRPRG(), "_tmp_log.LOG"); }
+std::string RESULTLOGFILE() { return kv::sys::JoinPath(kv::common::DIRPRG(), "_tmp_log.LOG"); }
 
 bool LOGEXISTS() { return kv::sys::FileExists(Native(RESULTLOGFILE())); }
 
@@ -220,7 +220,7 @@ bool MAKELOGDBF() {
   try {
     xb::DbCreate(Native(RESULTLOGFILE()), {{"TITLE", 'C', kTitleWidth, 0}, {"TEXT", 'M', 10, 0}, {"GRAPH", 'M', 10, 0}},
                  "DBFCDX");
-    kv::shell::REGISTERTEMPFILE(RESULTLOGFILE());
+    kv::common::REGISTERTEMPFILE(RESULTLOGFILE());
     return true;
   } catch (const xb::KvError& e) {
     Alert(e, RESULTLOGFILE());

@@ -15,7 +15,7 @@
 namespace kv::results {
 
 namespace xb = kv::xbase;
-using kv::shell::SETLANG;
+using kv::common::SETLANG;
 
 std::string TIMETEXT() {
   const std::time_t t = std::time(nullptr);
@@ -29,7 +29,7 @@ std::string TIMETEXT() {
 std::string PR_REPORT(const std::vector<std::string>& aLines, int nDest, const std::string& cFile, PPrinter oDevice) {
   const std::string title = SETLANG("통계 결과", "Statistical Result");
   TReportArgs a;
-  const bool korean = kv::shell::NOW_LANG != kv::shell::kLangEnglish;
+  const bool korean = kv::common::NOW_LANG != kv::common::kLangEnglish;
   const std::string date = xb::DTOC(xb::DATE()), time = TIMETEXT();
   a.aTitle = {[title] { return title; }};
   if (nDest == kToPreview) {

@@ -34,7 +34,7 @@ namespace kv::results {
 
 namespace win = kv::win;
 namespace cls = kv::classes;
-using kv::shell::SETLANG;
+using kv::common::SETLANG;
 using kv::xbase::Value;
 
 namespace {
@@ -151,7 +151,7 @@ long long FINDLINE(const std::vector<std::string>& aLines, const std::string& cT
 std::shared_ptr<TResult> TResult::New(const std::string& cFileIn) { return New(cFileIn, {}, 1); }
 
 std::shared_ptr<TResult> TResult::New(const std::string& cFileIn, std::vector<TSummTable> aSummTables, int nStatKind) {
-  const std::string cFile = cFileIn.empty() ? kv::sys::JoinPath(kv::shell::DIRPRG(), "_tmp_prn.OUT") : cFileIn;
+  const std::string cFile = cFileIn.empty() ? kv::sys::JoinPath(kv::common::DIRPRG(), "_tmp_prn.OUT") : cFileIn;
   bool readable = false;
   const std::string text = ReadFile(cFile, &readable);
   if (!readable) {
@@ -163,7 +163,7 @@ std::shared_ptr<TResult> TResult::New(const std::string& cFileIn, std::vector<TS
   r->aSumm = std::move(aSummTables);
   r->nStat = nStatKind;
   r->lZdata = r->aSumm.size() > 1;
-  r->cTxtFile = kv::shell::TEMPFILE();
+  r->cTxtFile = kv::common::TEMPFILE();
   if (!r->cTxtFile.empty()) {
     // not in place: a work file of our own (TEMPFILE)
     std::ofstream copy(kv::sys::NativeName(r->cTxtFile), std::ios::binary | std::ios::trunc);
@@ -296,7 +296,7 @@ void TResult::ViewStat() {
   button(104, &TResult::Print);
   button(105, &TResult::Save);
   button(106, &TResult::Exit);
-  if (kv::shell::NOW_LANG == kv::shell::kLangEnglish) {
+  if (kv::common::NOW_LANG == kv::common::kLangEnglish) {
     win::SetDlgItemText(oPage->hWnd, 103, "&Find");
     win::SetDlgItemText(oPage->hWnd, 104, "&Print");
     win::SetDlgItemText(oPage->hWnd, 105, "&Save");
@@ -491,7 +491,7 @@ void TResult::ViewSumm() {
     else SummSaves().push_back(m);
   });
   button(106, [](TResult& r) { r.Exit(); });
-  if (kv::shell::NOW_LANG == kv::shell::kLangEnglish) {
+  if (kv::common::NOW_LANG == kv::common::kLangEnglish) {
     win::SetDlgItemText(oSummPage->hWnd, 104, "&Print");
     win::SetDlgItemText(oSummPage->hWnd, 103, "Print &All");
     win::SetDlgItemText(oSummPage->hWnd, 105, "Sa&ve");
@@ -709,7 +709,7 @@ void TResult::ViewChart() {
     if (r.oChart) SAVECHART(*r.oChart);
   });
   button(106, [](TResult& r) { r.Exit(); });
-  if (kv::shell::NOW_LANG == kv::shell::kLangEnglish) {
+  if (kv::common::NOW_LANG == kv::common::kLangEnglish) {
     // Letters the frame's menu bar leaves free, as in Korean.
     win::SetDlgItemText(oChartPage->hWnd, 102, "&Chart Options");
     win::SetDlgItemText(oChartPage->hWnd, 103, "&Reset");
@@ -757,7 +757,7 @@ void TResult::DrawChart(size_t n) {
 
 std::string TResult::ChartText() {
   if (!oChart || !oChart->oActiveX.Valid()) return {};
-  const std::string file = kv::shell::TEMPFILE("GSP");
+  const std::string file = kv::common::TEMPFILE("GSP");
   if (file.empty()) return {};
   std::string text;
   try {
@@ -815,7 +815,7 @@ void TResult::CloseResult() {
   lClosed_ = true;
   if (oFont) oFont->End();
   if (oFont2) oFont2->End();
-  kv::shell::KV_ERASE(cTxtFile);
+  kv::common::KV_ERASE(cTxtFile);
   auto& v = OpenResults();
   v.erase(std::remove_if(v.begin(), v.end(), [this](const std::shared_ptr<TResult>& p) { return p.get() == this; }),
           v.end());
@@ -830,7 +830,7 @@ std::vector<std::shared_ptr<TResult>> RESULTWINDOWS() { return OpenResults(); }
 void DOSEARCH(TResult& oResult) {
   auto d = TResDialog::Make("FindText");
   d->aTexts = {{0, SETLANG("단어 검색", "Find Text")}};
-  if (kv::shell::NOW_LANG == kv::shell::kLangEnglish) {
+  if (kv::common::NOW_LANG == kv::common::kLangEnglish) {
     d->aTexts.insert(d->aTexts.end(), {{100, "&Word"}, {1, "OK"}, {2, "Cancel"}, {102, "Find &Next"}});
   }
   bool again = false;

@@ -21,7 +21,7 @@ namespace kv::results {
 
 namespace win = kv::win;
 namespace cls = kv::classes;
-using kv::shell::SETLANG;
+using kv::common::SETLANG;
 using kv::xbase::Value;
 
 std::vector<std::string> STATHEADINGS() {
@@ -92,7 +92,7 @@ void STATBROW(const std::vector<TFieldStat>& aStats, const std::string& cTitle) 
   // English: Arial of character height 10 pixels (a font made, not KV_FONT's size, which would read -10 as
   // a 7-pixel cell). The list takes a smaller copy only where its columns can not fit otherwise.
   std::shared_ptr<cls::TFont> oFont;
-  if (kv::shell::NOW_LANG == kv::shell::kLangEnglish) {
+  if (kv::common::NOW_LANG == kv::common::kLangEnglish) {
     cls::TFont::Args fa;
     fa.cFaceName = "Arial";
     fa.nHeight = -10;
@@ -104,7 +104,7 @@ void STATBROW(const std::vector<TFieldStat>& aStats, const std::string& cTitle) 
   d->oFont = oFont;
   d->lCentered = true;
   d->aTexts = {{0, cTitle}};
-  if (kv::shell::NOW_LANG == kv::shell::kLangEnglish) d->aTexts.insert(d->aTexts.end(), {{210, "&Print"}, {240, "E&xit"}});
+  if (kv::common::NOW_LANG == kv::common::kLangEnglish) d->aTexts.insert(d->aTexts.end(), {{210, "&Print"}, {240, "E&xit"}});
   std::shared_ptr<kv::controls::TWBrowse> list;
   std::shared_ptr<cls::TFont> fitted;
   d->bFill = [&](TResDialog& dlg) {

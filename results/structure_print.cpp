@@ -9,7 +9,7 @@
 
 namespace kv::results {
 
-using kv::shell::SETLANG;
+using kv::common::SETLANG;
 namespace xb = kv::xbase;
 
 PReport STRUREPORT(const std::string& cTitle, const std::vector<xb::TFieldSpec>& aStruct, int nDest,

@@ -27,7 +27,7 @@ namespace kv::results {
 
 namespace xb = kv::xbase;
 namespace win = kv::win;
-using kv::shell::SETLANG;
+using kv::common::SETLANG;
 
 namespace {
 
@@ -163,7 +163,7 @@ int WBPRINT(xb::TWorkArea& oArea, const TTablePrint& o, PPrinter oDevice,
   const bool landscape = o.nOrient == 2;
   const int dpi = std::max(1, p->nLogPixelY());
   gdi::HFONT font;
-  if (kv::shell::NOW_LANG == kv::shell::kLangEnglish) {
+  if (kv::common::NOW_LANG == kv::common::kLangEnglish) {
     const int points = o.nPitch == 1 ? 10 : o.nPitch == 2 ? 8 : 12;
     font = gdi::CreateFont(-points * dpi / 72, 0, 0, 0, 400, false, false, false, 0, 0, 0, 0, 49, "Courier New");
   } else {
@@ -300,7 +300,7 @@ void WBREPORT(xb::TWorkArea& oArea, const std::string& cWindowTitle) {
   const long long recno = oArea.RecNo();
   auto d = TResDialog::Make("DLG_PRINT");
   d->aTexts = {{0, SETLANG("자료인쇄", "Print")}};
-  if (kv::shell::NOW_LANG == kv::shell::kLangEnglish) {
+  if (kv::common::NOW_LANG == kv::common::kLangEnglish) {
     d->aTexts.insert(d->aTexts.end(),
                      {{113, "Fields"}, {102, "Select &All"}, {103, "&Clear All"}, {114, "Output"}, {104, "Preview"},
                       {105, "Printer"}, {115, "Orientation"}, {106, "Portrait"}, {107, "Landscape"}, {116, "Form"},
@@ -431,7 +431,7 @@ void DBREPORT(xb::TWorkArea& oArea, const std::vector<TGridColumn>& aColumns, co
   int dest = 0;
   auto d = TResDialog::Make("REPORT");
   d->aTexts = {{0, title}};
-  if (kv::shell::NOW_LANG == kv::shell::kLangEnglish) {
+  if (kv::common::NOW_LANG == kv::common::kLangEnglish) {
     d->aTexts.insert(d->aTexts.end(), {{110, "Title"}, {111, "Sub-total expression"}, {103, "New page per group"}, {108, "Summary only"}, {104, "Preview"},
                                        {105, "Printer"}, {106, "Text file"}, {109, "Cell lines"}, {107, "&Font..."},
                                        {1, "OK"}, {2, "Cancel"}});
@@ -488,7 +488,7 @@ void DBREPORT(xb::TWorkArea& oArea, const std::vector<TGridColumn>& aColumns, co
   std::string file;
   if (dest == 3) {
     file = CGETFILE(SETLANG("텍스트", "Text") + " (*.txt) |*.txt |" + SETLANG("모든 파일", "Any file") + " (*.*) |*.* |",
-                    SETLANG("파일 선택", "Select text file"), kv::shell::NOW_DRIVE, true, "");
+                    SETLANG("파일 선택", "Select text file"), kv::common::NOW_DRIVE, true, "");
     if (file.empty() || file.find_first_of("*?") != std::string::npos) {
       win::MessageBeep(0);
       oArea.GoTo(recno);

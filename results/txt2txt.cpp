@@ -23,7 +23,7 @@
 namespace kv::results {
 
 namespace win = kv::win;
-using kv::shell::SETLANG;
+using kv::common::SETLANG;
 
 namespace {
 
@@ -73,7 +73,7 @@ bool CHECKTARGET(std::string& cFile, const std::string& cExt) {
   const std::string base = kv::sys::BaseName(name);
   if (base.find('.') == std::string::npos) name += "." + kv::xbase::UPPER(cExt);
   // The name keeps the case the user gave it: file names differ by case here.
-  if (name.find('/') == std::string::npos) name = kv::shell::NOW_DRIVE + name;
+  if (name.find('/') == std::string::npos) name = kv::common::NOW_DRIVE + name;
   cFile = name;
   if (kv::sys::FileExists(kv::sys::NativeName(name))) {
     const int a = win::MessageBox(0,
@@ -123,7 +123,7 @@ std::string TXT2TXT(const std::string& cTextFile) {
   std::string saved;
   auto d = TResDialog::Make("Txt2Txt");
   d->aTexts = {{0, SETLANG("Text File 저장", "Save as Text")}};
-  if (kv::shell::NOW_LANG == kv::shell::kLangEnglish) {
+  if (kv::common::NOW_LANG == kv::common::kLangEnglish) {
     d->aTexts.push_back({119, "File &name"});
     d->aTexts.push_back({1, "OK"});
     d->aTexts.push_back({2, "Cancel"});
@@ -139,7 +139,7 @@ std::string TXT2TXT(const std::string& cTextFile) {
     if (id == 121) {
       const std::string files = SETLANG("파일", "Files");
       const std::string c = CGETFILE("Text " + files + "(*.txt) |*.txt|" + SETLANG("모든 파일", "All Files") + "(*.*) |*.*",
-                                     SETLANG("Text 파일로 저장", "Export Text File"), kv::shell::NOW_DRIVE, true);
+                                     SETLANG("Text 파일로 저장", "Export Text File"), kv::common::NOW_DRIVE, true);
       if (c.empty() || c.find_first_of("*?") != std::string::npos) return true;
       std::string name = c;
       if (kv::sys::BaseName(name).find('.') == std::string::npos) name += ".txt";

@@ -25,7 +25,7 @@ namespace kv::results {
 
 namespace fs = std::filesystem;
 namespace win = kv::win;
-using kv::shell::SETLANG;
+using kv::common::SETLANG;
 
 bool KV_WINEXEC(const std::vector<std::string>& aArgv, std::string* pError) {
   if (aArgv.empty() || aArgv[0].empty()) {

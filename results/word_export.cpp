@@ -19,7 +19,7 @@
 namespace kv::results {
 
 namespace fs = std::filesystem;
-using kv::shell::SETLANG;
+using kv::common::SETLANG;
 
 namespace {
 

@@ -24,6 +24,8 @@
 
 namespace kv::shell {
 
+using kv::common::SETLANG;
+
 namespace {
 
 namespace xb = kv::xbase;

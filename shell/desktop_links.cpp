@@ -22,6 +22,10 @@
 #include "platform/win/window.h"
 
 namespace kv::shell {
+
+using kv::common::KORVEXINI;
+using kv::common::SETLANG;
+
 namespace {
 
 std::string& Opener() {

@@ -28,6 +28,12 @@
 #include <ctime>
 
 namespace kv::shell {
+
+using kv::common::DIRPRG;
+using kv::common::ERRORDIALOG;
+using kv::common::GETINI;
+using kv::common::SETLANG;
+
 namespace {
 
 namespace w = kv::win;

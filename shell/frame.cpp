@@ -32,6 +32,18 @@
 #include "source/classes/stock/meter.h"
 
 namespace kv::shell {
+
+using kv::common::CP949TEXT;
+using kv::common::CPATHNOSLASH;
+using kv::common::DIRPRG;
+using kv::common::NOW_DRIVE;
+using kv::common::NOW_LANG;
+using kv::common::READFONTGROUP;
+using kv::common::SETLANG;
+using kv::common::TEMPFILE;
+using kv::common::TFontInfo;
+using kv::common::kLangKorean;
+
 namespace {
 
 namespace w = kv::win;

@@ -71,7 +71,7 @@ TDbfBuilder SETDBFBUILDER(TDbfBuilder fn);
 // The frame font from the [FONT] group: face, width and height, then escapement, orientation, weight,
 // italic, underline, strike-out, character set, precisions, quality and pitch-and-family (the BOLD key is
 // not applied: the weight carries it).
-std::shared_ptr<kv::classes::TFont> FRAMEFONT(const TFontInfo& info);
+std::shared_ptr<kv::classes::TFont> FRAMEFONT(const kv::common::TFontInfo& info);
 // The help file: Korvex.HLP in the program folder when it exists at start-up, else "" (no help file set).
 std::string HELPFILE();
 // Ends only what this system started that serves charts or the spreadsheet: KILLGRAPH ends the chart

@@ -11,6 +11,11 @@
 #include "common/lifecycle.h"
 
 namespace kv::shell {
+
+using kv::common::APP_INIT;
+using kv::common::KORVEXEXITPROC;
+using kv::common::SETLANG;
+
 namespace {
 
 TFrameMain& FrameMain() {

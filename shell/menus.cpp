@@ -29,6 +29,12 @@
 #include "stats/core/dialogs/form_dialog.h"
 
 namespace kv::shell {
+
+using kv::common::DIRPRG;
+using kv::common::GETINI;
+using kv::common::KORVEXINI;
+using kv::common::SETLANG;
+
 namespace {
 
 namespace w = kv::win;

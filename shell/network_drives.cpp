@@ -15,6 +15,9 @@
 #include "shell/network_mounts.h"
 
 namespace kv::shell {
+
+using kv::common::SETLANG;
+
 namespace {
 
 namespace w = kv::win;

@@ -29,6 +29,8 @@
 
 namespace kv::shell {
 
+using kv::common::NOW_DRIVE;
+
 namespace xb = kv::xbase;
 
 namespace {

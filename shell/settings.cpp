@@ -20,6 +20,27 @@
 #include "source/classes/stock/mdi.h"
 
 namespace kv::shell {
+
+using kv::common::AMSG_;
+using kv::common::APPCONFIGAPPLY;
+using kv::common::CONFIGANSWER;
+using kv::common::CPATHNOSLASH;
+using kv::common::DATEFORMATS;
+using kv::common::DISKERRORMSG;
+using kv::common::ERRORLEVEL;
+using kv::common::FILEPARTS;
+using kv::common::ISDRIVECHECK;
+using kv::common::KORVEXINI;
+using kv::common::NBACKCOLOR;
+using kv::common::NOW_LANG;
+using kv::common::SETLANG;
+using kv::common::TConfigAnswer;
+using kv::common::TFontInfo;
+using kv::common::TMru;
+using kv::common::WORKDIRAPPLY;
+using kv::common::WORKDIRPROPOSAL;
+using kv::common::WRITEFONTGROUP;
+
 namespace {
 
 namespace w = kv::win;

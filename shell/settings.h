@@ -5,9 +5,11 @@
 
 #include <string>
 
-namespace kv::shell {
-
+namespace kv::common {
 class TMru;
+}  // namespace kv::common
+
+namespace kv::shell {
 
 // Options > Configuration: dialog "OPTION". There is no cancel: however it is closed, the values shown are
 // applied; "Default" (102) resets them first. The [Configuration] keys are written at once, the language
@@ -26,7 +28,7 @@ void SCREENCOLOR();
 // folder of the newest recent table (the list read from korvex.ini when none is given). "..." (102)
 // picks a folder by one of its files; OK (1) closes only when ISDRIVE accepts the folder; Cancel (2)
 // changes nothing. True when NOW_DRIVE changed.
-bool WORKDIR(const TMru* oMru = nullptr);
+bool WORKDIR(const kv::common::TMru* oMru = nullptr);
 
 // The folder check with its alerts: "Drive name is not valid!" for a folder that is not an absolute path,
 // else DISKERROR of the error code when no file can be made there. The folder gets its trailing "/".

@@ -33,6 +33,8 @@
 
 namespace kv::shell {
 
+using kv::common::SETLANG;
+
 namespace {
 
 // GETHOSTBYNAME: the first IPv4 address of a host name as dotted text, "" when it has none.

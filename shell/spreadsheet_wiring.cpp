@@ -9,6 +9,8 @@
 
 namespace kv::shell {
 
+using kv::common::LIFECYCLEHOOKS;
+
 void WIRESPREADSHEET() {
   LIFECYCLEHOOKS().closeChartWorkbooks = CLOSECHARTWORKBOOKS;
   // A worksheet file written to be opened at once goes to the desktop's spreadsheet program.

@@ -67,6 +67,15 @@
 #include "stats/descriptive/typed.h"
 
 namespace kv::shell {
+
+using kv::common::DELMRUITEM;
+using kv::common::ERRORHOOKS;
+using kv::common::ERRORSYS;
+using kv::common::LIFECYCLEHOOKS;
+using kv::common::NOW_LANG;
+using kv::common::SETLANG;
+using kv::common::kLangEnglish;
+
 namespace {
 
 using kv::stats::TMsgKind;

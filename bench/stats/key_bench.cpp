@@ -35,11 +35,11 @@ struct TBenchTable {
     fs::create_directories(dir);
     ::setenv(kv::sys::kHomeVariable, dir.c_str(), 1);
     kv::sys::ChangeFolder(dir.string());
-    kv::shell::RESETGLOBALS();
+    kv::common::RESETGLOBALS();
     // kvmulti and the engine library lie in the build's program folder, not beside the benchmark.
     kv::stats::SETCOMPANIONFOLDER(KV_BIN_DIR);
-    kv::shell::NOW_LANG = 2;
-    kv::shell::AMSG_ = kv::shell::MESSAGE(2);
+    kv::common::NOW_LANG = 2;
+    kv::common::AMSG_ = kv::common::MESSAGE(2);
     xb::Settings().deleted = true;
     xb::Settings().exact = true;
     std::vector<xb::TFieldDesc> f(8);
@@ -96,7 +96,7 @@ void RunKey(benchmark::State& state, const std::string& cKey, const std::vector<
   // 99 names for them: after a few thousand runs of the keys before it, a key that writes an exchange
   // file (Kendall's tau, principal components, factors, k-means, logistic models) found none free and
   // ended without a page.
-  kv::shell::SWEEPTEMPFILES();
+  kv::common::SWEEPTEMPFILES();
   kv::stats::TAskReply reply;
   reply.aVar = aVars;
   reply.cAnswer = cAnswer;

@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
   }
   const std::string folder = argv[1];
   try {
-    for (int lang : {kv::shell::kLangKorean, kv::shell::kLangEnglish})
+    for (int lang : {kv::common::kLangKorean, kv::common::kLangEnglish})
       kv::data::WRITEFUNCTIONLIST(folder + "/" + kv::data::FUNCTIONLISTFILE(lang), lang);
   } catch (const kv::xbase::KvError& e) {
     std::fprintf(stderr, "kvfunclist: %s\n", e.description.c_str());

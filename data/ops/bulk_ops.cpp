@@ -30,7 +30,7 @@ namespace kv::data::ops {
 
 namespace x = kv::xbase;
 namespace fs = std::filesystem;
-using kv::shell::SETLANG;
+using kv::common::SETLANG;
 
 namespace {
 
@@ -187,7 +187,7 @@ TBulkResult CheckAppendSource(x::TWorkArea& wa, const std::string& cFolder, cons
   const std::string src = JoinPath(folder, name);
   std::error_code ec;
   // A folder of the name is there, but it is no file to append from: said as such, not as missing.
-  if (fs::is_directory(src, ec)) return Refuse(kv::shell::FOLDERNOTFILE(name, nKind == 1), 107);
+  if (fs::is_directory(src, ec)) return Refuse(kv::common::FOLDERNOTFILE(name, nKind == 1), 107);
   if (!fs::is_regular_file(src, ec)) return Refuse(SETLANG("파일이 없습니다.", "File not found"), 107);
   if (SameFile(src, wa.FileName())) {
     return Refuse(SETLANG("동일한 파일로부터 자료를 추가할 수 없습니다.", "Can not append from itself"), 107);
@@ -221,7 +221,7 @@ TBulkResult CheckCopyTarget(x::TWorkArea& wa, const std::string& cFolder, const 
   const std::string target = JoinPath(folder, name);
   // A folder of the name would be offered for overwriting as if it were a file, and the copy then fail.
   if (fs::is_directory(target, ec))
-    return Refuse(kv::shell::FOLDERNOTFILE(name, x::UPPER(fs::path(name).extension().string()) == ".DBF"), 107);
+    return Refuse(kv::common::FOLDERNOTFILE(name, x::UPPER(fs::path(name).extension().string()) == ".DBF"), 107);
   if (SameFile(target, wa.FileName())) return Refuse(SETLANG("병합 대상 파일이 동일합니다", "Source and target are the same"), 107);
   const bool exists = fs::exists(target, ec);
   if (exists && OpenInAnArea(target)) {

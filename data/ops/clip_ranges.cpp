@@ -22,7 +22,7 @@
 namespace kv::data::ops {
 
 namespace x = kv::xbase;
-using kv::shell::SETLANG;
+using kv::common::SETLANG;
 using x::Value;
 
 std::string CLIPCELLTEXT(x::TWorkArea& wa, int nField) {
@@ -207,9 +207,9 @@ TPasteResult PasteCells(x::TWorkArea& wa, int nField, const TClipCells& cells) {
 }
 
 std::string RangeRefusal(int64_t nRec1, int64_t nRec2, int64_t nLast, bool* pFirst) {
-  using kv::shell::CP949TEXT;
+  using kv::common::CP949TEXT;
   const std::string n1 = std::to_string(nRec1), n2 = std::to_string(nRec2), last = std::to_string(nLast);
-  const bool english = kv::shell::NOW_LANG == kv::shell::kLangEnglish;
+  const bool english = kv::common::NOW_LANG == kv::common::kLangEnglish;
   const bool first = nRec1 < 1 || nRec1 > nLast;
   if (pFirst) *pFirst = first;
   if (first)
@@ -235,7 +235,7 @@ std::string PasteProblems(const TPasteResult& r) {
            SETLANG(" (필드에 맞지 않음)", " (does not fit the field)") + "\r\n";
   }
   if (r.nLocked) out += LOCKEDTEXT(r.nLocked, TOpDeed::Written) + "\r\n";
-  if (r.nUnkept) out += kv::shell::UnkeptNotice(r.nUnkept) + "\r\n";
+  if (r.nUnkept) out += kv::common::UnkeptNotice(r.nUnkept) + "\r\n";
   return out;
 }
 

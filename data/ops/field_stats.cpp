@@ -15,7 +15,7 @@
 namespace kv::data::ops {
 
 namespace x = kv::xbase;
-using kv::shell::SETLANG;
+using kv::common::SETLANG;
 
 namespace {
 

@@ -16,7 +16,7 @@
 namespace kv::data::ops {
 
 namespace x = kv::xbase;
-using kv::shell::SETLANG;
+using kv::common::SETLANG;
 using x::Value;
 
 namespace {

@@ -17,7 +17,7 @@
 namespace kv::data::ops {
 
 namespace x = kv::xbase;
-using kv::shell::SETLANG;
+using kv::common::SETLANG;
 using x::Value;
 
 namespace {
@@ -392,10 +392,10 @@ std::string LOCKEDTEXT(int64_t nRecords, TOpDeed deed) {
   if (nRecords <= 0) return SETLANG("자료 잠금 오류", "Record lock error");
   const std::string n = std::to_string(nRecords);
   const bool deleting = deed == TOpDeed::Deleted;
-  if (kv::shell::NOW_LANG == kv::shell::kLangEnglish)
+  if (kv::common::NOW_LANG == kv::common::kLangEnglish)
     return n + " record(s) locked by another user were not " + (deleting ? "deleted." : "written.");
-  return kv::shell::CP949TEXT("다른 사용자가 잠근 자료 ") + n +
-         kv::shell::CP949TEXT(deleting ? "개는 삭제하지 못했습니다." : "개는 쓰지 못했습니다.");
+  return kv::common::CP949TEXT("다른 사용자가 잠근 자료 ") + n +
+         kv::common::CP949TEXT(deleting ? "개는 삭제하지 못했습니다." : "개는 쓰지 못했습니다.");
 }
 
 std::string INUSETEXT(const std::string& cFile, const std::string& cWhatStays) {

@@ -192,8 +192,8 @@ size_t Utf8Chars(const std::string& s) {
 
 TExportResult EXPORTFAILED(const std::string& cFile, const std::string& cWhy) {
   TExportResult r;
-  r.cMessage = cFile + kv::shell::SETLANG(" 파일을 만들 수 없습니다.", " can not be created.");
-  r.cCaption = kv::shell::SETLANG("파일 변환", "Export Output File");
+  r.cMessage = cFile + kv::common::SETLANG(" 파일을 만들 수 없습니다.", " can not be created.");
+  r.cCaption = kv::common::SETLANG("파일 변환", "Export Output File");
   r.cDetail = cWhy;
   return r;
 }
@@ -202,14 +202,14 @@ std::string EXPORTNOTICE(const TExportResult& r) {
   std::string out;
   if (r.nDeleted > 0) {
     const std::string n = std::to_string(r.nDeleted);
-    out += kv::shell::SETLANG("삭제 표시된 레코드 " + n + "개는 이 파일에 표시할 수 없어 저장하지 않았습니다.",
+    out += kv::common::SETLANG("삭제 표시된 레코드 " + n + "개는 이 파일에 표시할 수 없어 저장하지 않았습니다.",
                               n + (r.nDeleted == 1 ? " deleted record was" : " deleted records were") +
                                   " left out: this file cannot mark them.");
   }
   if (r.nNulValues > 0) {
     if (!out.empty()) out += "\r\n";
     const std::string n = std::to_string(r.nNulValues);
-    out += kv::shell::SETLANG("텍스트 안에 NUL 문자가 든 값 " + n + "개는 이 파일에 담을 수 없어 그 문자를 빈칸으로 저장했습니다.",
+    out += kv::common::SETLANG("텍스트 안에 NUL 문자가 든 값 " + n + "개는 이 파일에 담을 수 없어 그 문자를 빈칸으로 저장했습니다.",
                               n + (r.nNulValues == 1 ? " value held a NUL character inside its text"
                                                      : " values held a NUL character inside their text") +
                                   ", which this file cannot hold: written as a blank.");
@@ -218,17 +218,17 @@ std::string EXPORTNOTICE(const TExportResult& r) {
     if (!out.empty()) out += "\r\n";
     const std::string n = std::to_string(count);
     // The field's name is system text (CP949): joined to the texts after they are converted.
-    out += kv::shell::SETLANG("필드 ", "Field ") + field;
+    out += kv::common::SETLANG("필드 ", "Field ") + field;
     if (r.nCellChars) {
       // A workbook is where the longest texts go, so its own limit is said and no other file offered.
       std::string limit = std::to_string(r.nCellChars);
       for (size_t at = limit.size(); at > 3; at -= 3) limit.insert(at - 3, ",");
-      out += kv::shell::SETLANG(": 워크북의 셀 하나가 담는 " + limit + "자보다 긴 내용 " + n + "개를 그 길이로 잘라 저장했습니다.",
+      out += kv::common::SETLANG(": 워크북의 셀 하나가 담는 " + limit + "자보다 긴 내용 " + n + "개를 그 길이로 잘라 저장했습니다.",
                                 ": " + n + (count == 1 ? " text was" : " texts were") + " cut to the " + limit +
                                     " characters a cell of a workbook holds.");
       continue;
     }
-    out += kv::shell::SETLANG(": 셀에 다 들어가지 않는 내용 " + n +
+    out += kv::common::SETLANG(": 셀에 다 들어가지 않는 내용 " + n +
                                   "개를 잘라 저장했습니다. 모두 저장하려면 .xlsx 파일로 저장하십시오.",
                               ": " + n + (count == 1 ? " text was" : " texts were") +
                                   " cut to what a cell of this file holds; save as .xlsx to keep them whole.");
@@ -239,8 +239,8 @@ std::string EXPORTNOTICE(const TExportResult& r) {
 std::string EXPORTWRITTEN(int64_t nRecords, const std::string& cFile) {
   // The name is system text (CP949), so it is joined to the texts after they are converted.
   const std::string n = std::to_string(nRecords);
-  return kv::shell::SETLANG(n + "개 레코드를 ", n + (nRecords == 1 ? " record" : " records") + " written to ") + cFile +
-         kv::shell::SETLANG(" 파일에 저장했습니다.", "");
+  return kv::common::SETLANG(n + "개 레코드를 ", n + (nRecords == 1 ? " record" : " records") + " written to ") + cFile +
+         kv::common::SETLANG(" 파일에 저장했습니다.", "");
 }
 
 TExportResult COPY2DBF(xb::TWorkArea& area, const std::string& cFile, const TMeterFn& meter) {

@@ -687,8 +687,8 @@ bool WritableTarget(const std::string& target, TImportResult& r) {
   const std::string locked = ReadOnlyPart(target);
   if (locked.empty()) return true;
   r.ok = false;
-  r.cMessage = kv::shell::SETLANG("읽기 전용 테이블이므로 바꿀 수 없습니다.", "The table is read-only: it can not be changed.");
-  r.cCaption = kv::shell::SETLANG("읽기 전용", "Read-only table");
+  r.cMessage = kv::common::SETLANG("읽기 전용 테이블이므로 바꿀 수 없습니다.", "The table is read-only: it can not be changed.");
+  r.cCaption = kv::common::SETLANG("읽기 전용", "Read-only table");
   r.cDetail = kv::sys::Cp949ToUtf8(locked) + " is read-only: it is not replaced";
   return false;
 }
@@ -1124,12 +1124,12 @@ TImportResult EXCEL2DBF(const std::string& cWorkbookIn, const std::string& cTarg
   std::string cWorkbook = cWorkbookIn;
   if (kv::sys::BaseName(cWorkbook).find('.') == std::string::npos) cWorkbook += ".xls";
   if (kv::sys::IsDirectory(kv::sys::NativeName(cWorkbook))) {
-    r.cMessage = kv::shell::FOLDERNOTFILE(cWorkbook, false);
+    r.cMessage = kv::common::FOLDERNOTFILE(cWorkbook, false);
     r.cCaption = "Excel";
     return r;
   }
-  if (kv::shell::FILESIZE(cWorkbook) <= 0) {
-    r.cMessage = kv::shell::SETLANG("Excel File 사용에 문제가 있습니다.", "Excel file is not valid.");
+  if (kv::common::FILESIZE(cWorkbook) <= 0) {
+    r.cMessage = kv::common::SETLANG("Excel File 사용에 문제가 있습니다.", "Excel file is not valid.");
     r.cCaption = "Excel";
     r.cDetail = "missing or empty workbook";
     return r;
@@ -1138,7 +1138,7 @@ TImportResult EXCEL2DBF(const std::string& cWorkbookIn, const std::string& cTarg
   try {
     xl = kv::ole::CREATEOBJECT("Excel.Application");
   } catch (const xb::KvError&) {
-    r.cMessage = kv::shell::SETLANG("Excel 설치가 올바르지 않습니다.", "Excel was not properly installed.");
+    r.cMessage = kv::common::SETLANG("Excel 설치가 올바르지 않습니다.", "Excel was not properly installed.");
     r.cCaption = "Excel";
     r.cDetail = "no spreadsheet server";
     return r;
@@ -1225,7 +1225,7 @@ std::string FormulaNotice(const std::map<int, int>& noValue, const std::vector<T
     for (int c = col; c > 0; c = (c - 1) / 26) letters.insert(letters.begin(), static_cast<char>('A' + (c - 1) % 26));
     const std::string field = col >= 1 && col <= static_cast<int>(fields.size()) ? " (field " + fields[col - 1].name + ")" : "";
     const std::string fieldKo = col >= 1 && col <= static_cast<int>(fields.size()) ? " (필드 " + fields[col - 1].name + ")" : "";
-    out += kv::shell::SETLANG("열 " + letters + fieldKo + ": 수식 " + std::to_string(n) +
+    out += kv::common::SETLANG("열 " + letters + fieldKo + ": 수식 " + std::to_string(n) +
                                   "개는 계산된 값이 파일에 없어 빈 칸으로 들어왔습니다.",
                               "Column " + letters + field + ": " + std::to_string(n) + " formula cell" +
                                   (n == 1 ? "" : "s") + " came in empty: the file holds no calculated value for " +
@@ -1233,7 +1233,7 @@ std::string FormulaNotice(const std::map<int, int>& noValue, const std::vector<T
     out += "\r\n";
   }
   if (!out.empty())
-    out += kv::shell::SETLANG("계산하는 프로그램(스프레드시트)에서 열어 저장하면 값이 함께 저장됩니다.",
+    out += kv::common::SETLANG("계산하는 프로그램(스프레드시트)에서 열어 저장하면 값이 함께 저장됩니다.",
                               "Open and save the workbook in a spreadsheet program to store the values.");
   return out;
 }

@@ -104,7 +104,7 @@ TImportResult EXCEL2DBF(const std::string& cWorkbook, const std::string& cTarget
 TImportResult LayOutText(std::string_view text, int nFirstLine, TSplitRule rule);
 
 // What an import tells of the characters CP949 could not keep (common/unkept_notice.h, the paste's too).
-using kv::shell::UnkeptNotice;
+using kv::common::UnkeptNotice;
 
 // What an imported workbook's formula cells without a saved value did, by column (1 = A) and count: a
 // line per column naming it and the field it became, then how to keep the values; "" when none.

@@ -8,8 +8,8 @@ namespace kv::data {
 namespace {
 
 // The reasons as the readers word them (the whole text), and their Korean.
-const kv::shell::TReasonBook& Reasons() {
-  static const kv::shell::TReasonBook book = {
+const kv::common::TReasonBook& Reasons() {
+  static const kv::common::TReasonBook book = {
       // The text import.
       {R"(cannot open (.+))", "{1} 파일을 열 수 없습니다"},
       {R"(the file is empty)", "파일이 비어 있습니다"},

@@ -71,7 +71,7 @@ std::string TemplateTitle(const std::string& cTitle) {
       {"Paired Observations", "짝지은 관측값"}, {"Odds Ratio", "오즈비"},             {"Relative Risk", "상대 위험도"},
       {"Histogram", "히스토그램"}};
   const auto it = kKorean.find(cTitle);
-  return it == kKorean.end() ? kv::sys::Utf8ToCp949(cTitle) : kv::shell::SETLANG(it->second, cTitle);
+  return it == kKorean.end() ? kv::sys::Utf8ToCp949(cTitle) : kv::common::SETLANG(it->second, cTitle);
 }
 
 }  // namespace
@@ -333,7 +333,7 @@ void DrawCategoryLabels(TPainter& p, const std::vector<std::string>& cats, const
 // The chart's word that only every k-th category is labelled.
 std::string ThinningNote(size_t every) {
   const std::string k = std::to_string(every);
-  return kv::shell::SETLANG("(범주 " + k + "개마다 하나씩 이름 표시)", "(one category in " + k + " labelled)");
+  return kv::common::SETLANG("(범주 " + k + "개마다 하나씩 이름 표시)", "(one category in " + k + " labelled)");
 }
 
 void Marker(TPainter& p, TMarker m, int x, int y, int r, gdi::COLORREF c) {

@@ -262,8 +262,8 @@ void NumberedNames(TFit& f, const std::vector<std::string>& names) {
 // The title of a chart of means with error bars, saying what the bars are, in the interface's language
 // (cell A25, which the error-bar templates take their title from).
 void BarsTitle(TFit& f, bool lInterval) {
-  f.Txt(25, 1, lInterval ? kv::shell::SETLANG("평균과 95% 신뢰구간", "Mean with 95% CI")
-                         : kv::shell::SETLANG("평균과 표준편차", "Mean with SD"));
+  f.Txt(25, 1, lInterval ? kv::common::SETLANG("평균과 95% 신뢰구간", "Mean with 95% CI")
+                         : kv::common::SETLANG("평균과 표준편차", "Mean with SD"));
 }
 
 bool FillErrorBar(TFit& f, const xb::ValueArray& a) {
@@ -303,7 +303,7 @@ void MeanBlock(TFit& f, int h, int firstCol, int n, const std::string& title, co
 void GroupBarsTitle(TFit& f, const xb::ValueArray& a) {
   const int bars = Kind(ArgAt(a, 5), 0);
   if (bars == 1 || bars == 2) BarsTitle(f, bars == 2);
-  else f.Txt(25, 1, kv::shell::SETLANG("평균과 오차막대", "Means and Error Bars"));
+  else f.Txt(25, 1, kv::common::SETLANG("평균과 오차막대", "Means and Error Bars"));
 }
 
 bool FillErrBar1(TFit& f, const xb::ValueArray& a) {
@@ -717,7 +717,7 @@ const std::map<std::string, TSpec>& Specs() {
       {"XL_ANCOVA", {[](const xb::ValueArray& a) {
                        // The discriminant analysis's chart, titled in either language.
                        const std::string t = Text(ArgAt(a, 6));
-                       return t == "Discriminant Analysis" || t == kv::shell::CP949TEXT("판별 분석")
+                       return t == "Discriminant Analysis" || t == kv::common::CP949TEXT("판별 분석")
                                   ? std::string("Class.xlsx")
                                   : Numbered("XY", Items(ArgAt(a, 0)).size());
                      }, FillAncova}},
@@ -779,7 +779,7 @@ TOleAuto ISEXCEL() {
   try {
     return kv::ole::CREATEOBJECT("Excel.Application");
   } catch (const xb::KvError&) {
-    CHARTSTOP(kv::shell::SETLANG("EXCEL 설치가 올바르지 않습니다.", "EXCEL was not properly installed."), "");
+    CHARTSTOP(kv::common::SETLANG("EXCEL 설치가 올바르지 않습니다.", "EXCEL was not properly installed."), "");
     return {};
   }
 }
@@ -803,7 +803,7 @@ TFilledChart XLCHARTFILL(TOleAuto& oExcel, const std::string& cBuilder, const xb
   if (Folders().templates.empty() && !kv::sys::FileExists(file)) file = kv::sys::JoinPath(ShippedChartFolder(), tmpl);
   if (tmpl.empty()) return {};
   if (!kv::sys::FileExists(file)) {
-    CHARTSTOP(kv::shell::SETLANG("차트 서식 파일이 없습니다:\n", "The chart template is missing:\n") + kv::sys::SystemName(file),
+    CHARTSTOP(kv::common::SETLANG("차트 서식 파일이 없습니다:\n", "The chart template is missing:\n") + kv::sys::SystemName(file),
               "Excel Chart");
     return {};
   }

@@ -19,6 +19,10 @@
 #include "stats/core/msg_box.h"
 
 namespace kv::shell {
+
+using kv::common::GETINI;
+using kv::common::SETLANG;
+
 namespace {
 
 using kv::stats::TMsgKind;

@@ -412,7 +412,7 @@ Reply TDialog::Command(WPARAM nWParam, LPARAM nLParam) {
   if (code == 0) {
     if (hCtl && id != 2) {
       // The dialog's OK is where the user's action enters its work: the error report names it.
-      std::optional<kv::shell::TProcFrame> ok;
+      std::optional<kv::common::TProcFrame> ok;
       if (id == 1) ok.emplace((cResName.empty() ? std::string("DIALOG") : cResName) + ":OK", __LINE__);
       if (PWindow had = oResultCtrl.lock()) {
         if (had->lFocused) had->LostFocus(hCtl);

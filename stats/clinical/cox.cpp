@@ -135,7 +135,7 @@ std::string COXINPUT(const std::vector<std::vector<std::string>>& aRows, int m) 
 }
 
 TLines COXWRITE(const TCoxResult& r, const std::vector<std::string>& aNames, const std::vector<TDummyCoding>& aCodings) {
-  const bool ko = kv::shell::NOW_LANG == 1;
+  const bool ko = kv::common::NOW_LANG == 1;
   TLines o;
   o.Add(CenterTitle(L("Cox  비 례 위 험 함 수  회 귀 분 석", "Cox Proportional Hazards Regression Analysis")));
   o.Blank();
@@ -202,7 +202,7 @@ TLines COXWRITE(const TCoxResult& r, const std::vector<std::string>& aNames, con
 
 bool COX() {
   const xb::Value ans = KVXASK("COX");
-  const std::vector<std::string> f = kv::shell::AVAR;
+  const std::vector<std::string> f = kv::common::AVAR;
   if (f.size() < 3 || !ans.IsChar()) return false;
   xb::TWorkArea* area = ACTIVEAREA();
   if (!area) return false;
@@ -260,19 +260,19 @@ bool COX() {
   }
   std::vector<std::vector<std::string>> text;
   for (TRow& r : rows) text.push_back(std::move(r.text));
-  const std::string cFolder = kv::shell::DIRPRG() + "/";
-  const std::string cIn = kv::shell::CGETNEWFILENAME("_TMP_", "DAT");
-  const std::string cOut = cIn.empty() ? std::string() : kv::shell::CGETNEWFILENAME("_TMP_", "OUT");
+  const std::string cFolder = kv::common::DIRPRG() + "/";
+  const std::string cIn = kv::common::CGETNEWFILENAME("_TMP_", "DAT");
+  const std::string cOut = cIn.empty() ? std::string() : kv::common::CGETNEWFILENAME("_TMP_", "OUT");
   if (cIn.empty() || cOut.empty()) return false;  // no exchange file: the run ends without a message
   const std::string cInPath = cFolder + cIn, cOutPath = cFolder + cOut;
   bool lWritten = false;
-  if (const int h = kv::shell::KV_FOPEN(cInPath, 1); h >= 0) {
+  if (const int h = kv::common::KV_FOPEN(cInPath, 1); h >= 0) {
     const std::string body = COXINPUT(text, m);
     lWritten = ::write(h, body.data(), body.size()) == static_cast<ssize_t>(body.size());
     lWritten = ::close(h) == 0 && lWritten;
   }
   if (!lWritten) {
-    kv::shell::KV_ERASE(cInPath);
+    kv::common::KV_ERASE(cInPath);
     return false;
   }
   const std::optional<int32_t> rc = COXREG(kv::sys::Cp949ToUtf8(cInPath), kv::sys::Cp949ToUtf8(cOutPath));
@@ -280,10 +280,10 @@ bool COX() {
     ALERTNOTPROPER();  // the exchange files of a failed run stay for the exit sweep
     return false;
   }
-  kv::shell::KV_ERASE(cInPath);
+  kv::common::KV_ERASE(cInPath);
   const TCoxResult r = COXREAD(TTxtFile(cOutPath).ReadLines(), m, groups, static_cast<double>(text.size()),
                                std::vector<double>(eventTimes.begin(), eventTimes.end()));
-  kv::shell::KV_ERASE(cOutPath);
+  kv::common::KV_ERASE(cOutPath);
   if (!r.ok) {
     ALERTNOTPROPER();
     return false;

@@ -169,7 +169,7 @@ TTable2 DXCOUNTCHAR(const std::vector<std::pair<std::string, std::string>>& aRow
 
 namespace {
 
-bool Korean() { return kv::shell::NOW_LANG == 1; }
+bool Korean() { return kv::common::NOW_LANG == 1; }
 std::string Pct(double x) { return NUM(x * 100, 1); }
 std::string Interval(const TInterval& ci) {
   return "95% Confidence Interval = " + NUM(ci.lo, 5) + " to " + NUM(ci.hi, 5);
@@ -351,8 +351,8 @@ TTableLabels TypedLabels() { return {L("질병유무", "Disease "), L("진단결
 // Mode 1 and 2 (and PD 1): the table counted from the active table, with its labels.
 std::optional<std::pair<TTable2, TTableLabels>> Counted(int nMode, const xb::Value& ans) {
   xb::TWorkArea* area = ACTIVEAREA();
-  if (!area || kv::shell::AVAR.size() < 2 || !ans.IsArray()) return std::nullopt;
-  const std::string dis = kv::shell::AVAR[0], test = kv::shell::AVAR[1];
+  if (!area || kv::common::AVAR.size() < 2 || !ans.IsArray()) return std::nullopt;
+  const std::string dis = kv::common::AVAR[0], test = kv::common::AVAR[1];
   const auto& a = ans.Items();
   TAreaState keep(*area);
   TTableLabels l;
@@ -381,11 +381,11 @@ std::optional<std::pair<TTable2, TTableLabels>> Counted(int nMode, const xb::Val
 
 bool DxCompare() {
   const xb::Value ans = KVXASK("DXSS");
-  if (kv::shell::AVAR.size() < 3 || !ans.IsArray() || ans.Items().size() < 7) return false;
+  if (kv::common::AVAR.size() < 3 || !ans.IsArray() || ans.Items().size() < 7) return false;
   xb::TWorkArea* area = ACTIVEAREA();
   if (!area) return false;
   // MCNEMARX blanks AVAR: the names are kept here first.
-  const std::vector<std::string> f = kv::shell::AVAR;
+  const std::vector<std::string> f = kv::common::AVAR;
   const auto& a = ans.Items();
   const std::vector<std::string> v1 = ANSWERTEXTS(a[0]), v2 = ANSWERTEXTS(a[1]), v3 = ANSWERTEXTS(a[2]);
   const std::string dPos = a[3].Str(), dOther = OTHERVALUE(v1, dPos), t1Pos = a[4].Str(), t1Neg = OTHERVALUE(v2, t1Pos),
@@ -441,7 +441,7 @@ bool DX(int nMode) {
     l = TypedLabels();
   } else {
     const xb::Value ans = KVXASK(nMode == 1 ? "DXN" : "DX");
-    if (kv::shell::AVAR.empty()) return false;
+    if (kv::common::AVAR.empty()) return false;
     const auto c = Counted(nMode, ans);
     if (!c) return false;
     std::tie(t, l) = *c;
@@ -468,7 +468,7 @@ bool PD(int nMode) {
     l = TypedLabels();
   } else {
     const xb::Value ans = KVXASK("PD");
-    if (kv::shell::AVAR.empty() || !ans.IsArray() || ans.Items().size() < 5) return false;
+    if (kv::common::AVAR.empty() || !ans.IsArray() || ans.Items().size() < 5) return false;
     prevalence = ans.Items()[4].Num();
     const auto c = Counted(2, ans);
     if (!c) return false;

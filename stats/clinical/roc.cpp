@@ -265,7 +265,7 @@ TRocCompare ROCCOMPARECOMPUTE(const TRocResult& a, const TRocResult& b, double r
 // ---- pages ---------------------------------------------------------------------------------------------
 
 void ROCLINES(TLines& o, const std::string& cTest, const TRocResult& r, int nDec) {
-  const bool ko = kv::shell::NOW_LANG == 1;
+  const bool ko = kv::common::NOW_LANG == 1;
   o.Add(L("변수명: ", "Variables: ") + cTest);
   o.Blank();
   o.Add(RULE(82));
@@ -340,7 +340,7 @@ int FieldDecimals(xb::TWorkArea& area, const std::string& f) {
 
 bool ROC(int nMode) {
   const xb::Value ans = KVXASK(nMode == 1 ? "ROC" : nMode == 2 ? "ROC2" : "ROC3");
-  const std::vector<std::string> f = kv::shell::AVAR;
+  const std::vector<std::string> f = kv::common::AVAR;
   if (f.size() < 2 || !ans.IsArray()) return false;
   xb::TWorkArea* area = ACTIVEAREA();
   if (!area) return false;

@@ -147,7 +147,7 @@ TPairTests SURVPAIRSCOMPUTE(const std::vector<TSurvRecord>& aRecords, const std:
 
 namespace {
 
-bool ComparisonKorean() { return kv::shell::NOW_LANG == 1; }
+bool ComparisonKorean() { return kv::common::NOW_LANG == 1; }
 
 void TestLines(TLines& o, const TSurvTest& r, bool lYates) {
   o.Add(MSG(23) + U(" x²= ") + PADTO(NUM(r.chi, 3), 25) + MSG(24) + " df = " + NUM(r.df, 0));
@@ -281,7 +281,7 @@ TLines MHLRWRITE(const std::string& cGroupField, const std::vector<std::string>&
 
 bool MHLR() {
   const xb::Value ans = KVXASK("LogRank");
-  const std::vector<std::string> f = kv::shell::AVAR;
+  const std::vector<std::string> f = kv::common::AVAR;
   if (f.size() < 3 || !ans.IsArray() || ans.Items().size() < 2) return false;
   const std::string event = ans.Items()[0].Str();
   std::vector<std::string> groups;

@@ -32,7 +32,7 @@ namespace xb = kv::xbase;
 
 namespace {
 
-bool TablesKorean() { return kv::shell::NOW_LANG == 1; }
+bool TablesKorean() { return kv::common::NOW_LANG == 1; }
 double Hazard(double S) { return S > 0 ? -std::log(S) : 0; }
 double R1(double x) { return ROUND(x, 1); }
 
@@ -351,7 +351,7 @@ struct TSurvAsk {
 // Asks "Life" or "KM"; nothing on cancel or with fewer than two group values (the box shown).
 std::optional<TSurvAsk> Ask(const std::string& cKeyword) {
   const xb::Value ans = KVXASK(cKeyword);
-  const std::vector<std::string> f = kv::shell::AVAR;
+  const std::vector<std::string> f = kv::common::AVAR;
   if (f.size() < 2 || !ans.IsArray()) return std::nullopt;
   const auto& a = ans.Items();
   TSurvAsk s;

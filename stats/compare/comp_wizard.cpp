@@ -30,7 +30,7 @@
 namespace kv::stats::compare {
 
 namespace xb = kv::xbase;
-using kv::shell::AVAR;
+using kv::common::AVAR;
 
 namespace {
 

@@ -15,7 +15,7 @@
 
 namespace kv::stats::compare {
 
-using kv::shell::AVAR;
+using kv::common::AVAR;
 
 TCochranResult COCHRANCOMPUTE(const std::vector<std::vector<std::string>>& aRows, const std::string& cSuccess) {
   TCochranResult r;
@@ -68,7 +68,7 @@ TLines COCHRANOUT(const TCochranResult& r, const std::vector<std::string>& aFiel
   o.Add(MSG(3) + " = " + INUM(static_cast<long long>(r.n)));
   o.Blank();
   o.Add(MSG(28) + " Cochran Q = " + PADTO(NUM(r.Q, 4), 18) + MSG(24) + " df = " + INUM(static_cast<long long>(r.df)));
-  o.Add(MSG(25) + U(" x²= ") + PADTO(NUM(r.nCrit, 2), kv::shell::NOW_LANG == 2 ? 16 : 14) + MSG(21) + " P = " +
+  o.Add(MSG(25) + U(" x²= ") + PADTO(NUM(r.nCrit, 2), kv::common::NOW_LANG == 2 ? 16 : 14) + MSG(21) + " P = " +
         NUM(r.nP, 4));
   o.Blank();
   o.Add(MSG(30) + MSG(33) + MSG(r.lSig ? 26 : 27));
@@ -82,7 +82,7 @@ bool COCHRAN(const std::vector<std::string>& aFields, const std::string& cSucces
   const TCochranResult r = COCHRANCOMPUTE(TEXTROWS(*area, aFields), cSuccess);
   if (!ALERTSTATUS(r.status)) return false;
   // The decision reads the message table's own phrase, not whatever an earlier procedure left in it.
-  kv::shell::AMSG_[33] = L(" 비교 집단 간에 통계적으로 유의한 차이가 ", " The difference between groups is ");
+  kv::common::AMSG_[33] = L(" 비교 집단 간에 통계적으로 유의한 차이가 ", " The difference between groups is ");
   SHOWLINES(COCHRANOUT(r, aFields));
   kv::xbase::ValueArray data;
   for (int j = 0; j < r.k; ++j) data.push_back(CHARTNUMS({r.C[j], r.n - r.C[j]}));

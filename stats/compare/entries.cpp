@@ -21,7 +21,7 @@
 namespace kv::stats::compare {
 
 namespace xb = kv::xbase;
-using kv::shell::AVAR;
+using kv::common::AVAR;
 
 namespace {
 
@@ -42,7 +42,7 @@ std::optional<std::pair<std::string, std::string>> AskOneField(const std::string
                                                                const std::string& cTitle = "",
                                                                const std::string& cOption = "") {
   AVAR.clear();
-  kv::shell::VAR_NUM = 0;
+  kv::common::VAR_NUM = 0;
   xb::TWorkArea* area = ACTIVEAREA();
   if (area == nullptr) return std::nullopt;
   const std::vector<std::string> offered = NumericFields(*area);
@@ -79,7 +79,7 @@ std::optional<std::pair<std::string, std::string>> AskOneField(const std::string
   if (!passed && !check(*reply)) return std::nullopt;
   const std::string field = fieldOf(*reply);
   AVAR = {field};
-  kv::shell::VAR_NUM = 1;
+  kv::common::VAR_NUM = 1;
   return std::make_pair(field, reply->cAnswer);
 }
 

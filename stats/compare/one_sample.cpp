@@ -73,7 +73,7 @@ TLines ONEWRITE(const std::string& cField, const TOneResult& r) {
           L("   하한값 = ", "   Lower = ") + NUM(r.aLower[1], 2));
     o.Blank();
     if (lStat) {
-      o.Add(MSG(28) + " T = " + PADTO(NUM(stat, 4), kv::shell::NOW_LANG == 2 ? 34 : 36) + MSG(24) + " df = " +
+      o.Add(MSG(28) + " T = " + PADTO(NUM(stat, 4), kv::common::NOW_LANG == 2 ? 34 : 36) + MSG(24) + " df = " +
             INUM(static_cast<long long>(r.nDF)));
       o.Add(MSG(25) + " T = " + PADTO(NUM(crit, 4), 25) + MSG(21) + "  P = " + NUM(r.nP, 4));
     }

@@ -227,7 +227,7 @@ TLines ANOVAWRITE(const TAnovaResult& a, const std::vector<std::string>& aNames,
   }
 
   if (a.lVariances) {
-    const std::string gap = kv::shell::NOW_LANG == 2 ? "  " : "";
+    const std::string gap = kv::common::NOW_LANG == 2 ? "  " : "";
     auto varLine = [&](bool lDiff) {
       return MSG(22) + " " + L("집단 간의 분산이 ", "The variances are ") +
              (lDiff ? L("다릅니다.", "significantly different.") : L("동일합니다.", "not significantly different."));

@@ -316,7 +316,7 @@ TLines KWOUT(const TKWResult& r, const std::vector<std::string>& aLabels, const 
   o.Blank();
   o.Add(MSG(28) + U(" x²= ") + PADTO(NUM(r.H, 2), 10) + std::string(16, ' ') + Corrected() + " " + U("x²=") +
         " " + NUM(r.Hc, 2));
-  o.Add(MSG(25) + U(" x²= ") + PADTO(NUM(r.nChiCrit, 2), 10) + std::string(kv::shell::NOW_LANG == 2 ? 16 : 12, ' ') +
+  o.Add(MSG(25) + U(" x²= ") + PADTO(NUM(r.nChiCrit, 2), 10) + std::string(kv::common::NOW_LANG == 2 ? 16 : 12, ' ') +
         MSG(21) + " P = " + NUM(r.nP, 4));
   o.Blank();
   o.Add(Decision(r.lLargeSig));
@@ -486,7 +486,7 @@ void BoxChart(const std::vector<std::vector<double>>& aGroups, const std::vector
 
 // The conclusion phrase these tests leave for the decision lines (and for later procedures).
 void SetMedianPhrase() {
-  kv::shell::AMSG_[33] =
+  kv::common::AMSG_[33] =
       L(" 비교 집단 분포(중앙값) 간에 통계적으로 유의한 차이가 ", " The difference between group distribution(medians) is ");
 }
 

@@ -17,7 +17,7 @@ namespace kv::stats::compare {
 
 namespace {
 
-bool Korean() { return kv::shell::NOW_LANG != 2; }
+bool Korean() { return kv::common::NOW_LANG != 2; }
 
 TSignCounts Count(const std::vector<std::pair<double, double>>& aPairs) {
   TSignCounts c;
@@ -93,7 +93,7 @@ void SignBlocks(TLines& o, const TSignTest& t) {
 }
 
 void SetRankMedianPhrase() {
-  kv::shell::AMSG_[33] =
+  kv::common::AMSG_[33] =
       L(" 비교 집단 분포(중앙값) 간에 통계적으로 유의한 차이가 ", " The difference between group distribution(medians) is ");
 }
 
@@ -211,7 +211,7 @@ TStuartResult STUARTCOMPUTE(const std::vector<double>& aValues) {
 }
 
 TLines STUARTWRITE(const std::string& cField, const TStuartResult& r) {
-  kv::shell::AMSG_[33] = L(" 증가(감소)하는 추세가 ", " The existence of a trend is ");
+  kv::common::AMSG_[33] = L(" 증가(감소)하는 추세가 ", " The existence of a trend is ");
   TSignCounts c;
   c.nNeg = r.nNeg, c.nPos = r.nPos, c.nZero = r.nZero;
   TLines o;

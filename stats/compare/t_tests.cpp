@@ -95,8 +95,8 @@ bool T_INDP(const std::vector<double>& a1, const std::vector<double>& a2, TTStat
 TLines T_OUT(const std::string& cMode, const TTState& s, const std::vector<std::string>& aVars,
              const std::vector<std::string>& aNames) {
   const bool lPaired = cMode == "Y";
-  const bool lKo = kv::shell::NOW_LANG != 2;
-  kv::shell::AMSG_[33] = L(" 비교 집단(평균값) 간에 통계적으로 유의한 차이가 ", " The difference between group means is ");
+  const bool lKo = kv::common::NOW_LANG != 2;
+  kv::common::AMSG_[33] = L(" 비교 집단(평균값) 간에 통계적으로 유의한 차이가 ", " The difference between group means is ");
   const double t = std::fabs(s.nT);
   const double p = s.nP;
 

@@ -45,22 +45,22 @@ bool KVMULTI(std::string_view cMode, const std::string& cInput, const std::strin
 }
 
 TExchange WRITEEXCHANGE(const std::vector<std::string>& aLines) {
-  const std::string cFolder = kv::shell::DIRPRG() + "/";
-  const std::string cIn = kv::shell::CGETNEWFILENAME("_TMP_", "DAT");
-  const std::string cOut = cIn.empty() ? std::string() : kv::shell::CGETNEWFILENAME("_TMP_", "OUT");
+  const std::string cFolder = kv::common::DIRPRG() + "/";
+  const std::string cIn = kv::common::CGETNEWFILENAME("_TMP_", "DAT");
+  const std::string cOut = cIn.empty() ? std::string() : kv::common::CGETNEWFILENAME("_TMP_", "OUT");
   if (cIn.empty() || cOut.empty()) {
-    if (!cIn.empty()) kv::shell::KV_ERASE(cFolder + cIn);
+    if (!cIn.empty()) kv::common::KV_ERASE(cFolder + cIn);
     return {};
   }
   bool lWritten = false;
-  if (const int h = kv::shell::KV_FOPEN(cFolder + cIn, 1); h >= 0) {
+  if (const int h = kv::common::KV_FOPEN(cFolder + cIn, 1); h >= 0) {
     lWritten = true;
-    for (const std::string& line : aLines) lWritten = lWritten && kv::shell::FWRITELN(h, line);
+    for (const std::string& line : aLines) lWritten = lWritten && kv::common::FWRITELN(h, line);
     lWritten = ::close(h) == 0 && lWritten;
   }
   if (!lWritten) {
-    kv::shell::KV_ERASE(cFolder + cIn);
-    kv::shell::KV_ERASE(cFolder + cOut);
+    kv::common::KV_ERASE(cFolder + cIn);
+    kv::common::KV_ERASE(cFolder + cOut);
     return {};
   }
   return {cFolder + cIn, cFolder + cOut};

@@ -23,9 +23,9 @@ namespace kv::stats {
 
 namespace {
 
-using kv::shell::AMSG_;
+using kv::common::AMSG_;
 
-bool Korean() { return kv::shell::NOW_LANG != 2; }
+bool Korean() { return kv::common::NOW_LANG != 2; }
 std::string W10(double n) { return PADLEFT(std::to_string(static_cast<long long>(std::llround(n))), 10); }
 std::string Int(double n) { return std::to_string(static_cast<long long>(std::llround(n))); }
 
@@ -440,7 +440,7 @@ TLines PAIR2WRITE(const TCrossTable& t, const TPairResult& x, const std::string&
 
 TLines PAIR2COMP(const TCrossTable& t, const std::string& cRowName, const std::string& cColName, bool lLabelled) {
   TLines o = PAIR2WRITE(t, PAIR2COMPUTE(t), cRowName, cColName, lLabelled);
-  if (!lLabelled) kv::shell::AVAR = {std::string(10, ' '), std::string(10, ' ')};
+  if (!lLabelled) kv::common::AVAR = {std::string(10, ' '), std::string(10, ' ')};
   return o;
 }
 
@@ -456,7 +456,7 @@ TLines MCNEMARX(const std::vector<std::vector<double>>& aTable, const std::vecto
     t.aRowValues = aRowLabels;
   }
   TLines o = PAIR2COMP(t, blank, blank, lLabelled);
-  kv::shell::AVAR = {blank, blank};
+  kv::common::AVAR = {blank, blank};
   return o;
 }
 

@@ -86,7 +86,7 @@ double MISSINGCODE() { return std::strtod(MISSINGCODETEXT().c_str(), nullptr); }
 
 std::string MISSINGCODETEXT() {
   // The decimals that write the code back exactly (at most 8), so "-99.99" is what SYS_MIS holds.
-  const double code = kv::shell::SYS_MIS;
+  const double code = kv::common::SYS_MIS;
   int d = 0;
   for (; d < 8; ++d) {
     const double scaled = code * std::pow(10.0, d);

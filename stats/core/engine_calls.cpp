@@ -60,10 +60,10 @@ std::optional<double> KENDALL_T(const std::vector<std::vector<double>>& aMatrix,
     ALERTNOTPROPER();
     return std::nullopt;
   }
-  kv::shell::KV_ERASE(cInPath);
+  kv::common::KV_ERASE(cInPath);
   const auto rows = TXT2STAT(cOutPath, "Correlation coefficients:", 2);
   const auto tau = rows ? StatAt(*rows, 1, 0) : std::nullopt;
-  kv::shell::KV_ERASE(cOutPath);
+  kv::common::KV_ERASE(cOutPath);
   if (!tau) ALERTNOTPROPER();
   return tau;
 }

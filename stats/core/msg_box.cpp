@@ -26,6 +26,6 @@ MsgBoxFn SetMsgBox(MsgBoxFn fn) {
 
 void MSGINFO(const std::string& cText, const std::string& cTitle) { ShowBox(TMsgKind::Info, cText, cTitle); }
 void MSGALERT(const std::string& cText, const std::string& cTitle) { ShowBox(TMsgKind::Alert, cText, cTitle); }
-void ALERTSTAT(int nMsg) { MSGALERT(kv::shell::AMSG_[nMsg], kv::shell::AMSG_[57]); }
+void ALERTSTAT(int nMsg) { MSGALERT(kv::common::AMSG_[nMsg], kv::common::AMSG_[57]); }
 
 }  // namespace kv::stats

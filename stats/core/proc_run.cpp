@@ -61,7 +61,7 @@ TTempIndex::TTempIndex(xb::TWorkArea& area, const std::string& cKey, const std::
     : area_(area) {
   // TEMPFILE answers a full path (its folder, or the program folder for ""), so the index never lands in
   // whatever folder happens to be current.
-  cFile_ = kv::shell::TEMPFILE("NTX", cFolder);
+  cFile_ = kv::common::TEMPFILE("NTX", cFolder);
   if (cFile_.empty()) {
     xb::KvError e(xb::EG_CREATE, 1004, "Create error", "INDEX", "BASE");
     xb::ThrowError(e);
@@ -76,7 +76,7 @@ TTempIndex::TTempIndex(xb::TWorkArea& area, const std::string& cKey, const std::
   try {
     xb::OrdCreate(area, spec);
   } catch (...) {
-    kv::shell::KV_ERASE(cFile_);
+    kv::common::KV_ERASE(cFile_);
     throw;
   }
 }
@@ -87,7 +87,7 @@ TTempIndex::~TTempIndex() {
     if (area_.Used()) xb::OrdListClear(area_);
   } catch (...) {
   }
-  kv::shell::KV_ERASE(cFile_);
+  kv::common::KV_ERASE(cFile_);
 }
 
 int64_t TTempIndex::KeyCount() { return xb::OrdKeyCount(area_); }
@@ -114,7 +114,7 @@ std::string TTempIndex::Release() {
 
 TProcPage::TProcPage() : set_(SETPRNTXT()) {}
 
-TProcPage::~TProcPage() { kv::shell::KV_ERASE(set_.cPageFile); }
+TProcPage::~TProcPage() { kv::common::KV_ERASE(set_.cPageFile); }
 
 void TProcPage::Add(const std::string& cLine) { set_.oPage->Add(cLine); }
 void TProcPage::Blank(int n) { QREPEAT(*set_.oPage, n); }

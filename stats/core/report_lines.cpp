@@ -17,9 +17,9 @@ void SHOWLINES(const TLines& oLines, bool lCumulative) {
   page.Show(oLines, lCumulative);
 }
 
-std::string L(std::string_view cKorean, std::string_view cEnglish) { return kv::shell::SETLANG(cKorean, cEnglish); }
-const std::string& U(std::string_view cUtf8) { return kv::shell::CP949TEXT(cUtf8); }
-const std::string& MSG(int n) { return kv::shell::AMSG_[n]; }
+std::string L(std::string_view cKorean, std::string_view cEnglish) { return kv::common::SETLANG(cKorean, cEnglish); }
+const std::string& U(std::string_view cUtf8) { return kv::common::CP949TEXT(cUtf8); }
+const std::string& MSG(int n) { return kv::common::AMSG_[n]; }
 
 std::string NUM(double x, int nDec) {
   if (!std::isfinite(x)) x = 0.0;

@@ -34,10 +34,10 @@ bool ALERTSTATUS(TStatus status, const std::string& cField) {
       MSGALERT(L("표본크기가  충분하지 못합니다.", "Sample size is too small."), MSG(57));
       break;
     case TStatus::FewGroups:
-      MSGINFO(kv::shell::NOW_LANG == 1 ? cField + U(" 집단수가 너무 적습니다.") : "Too small groups to make dummy variables", "");
+      MSGINFO(kv::common::NOW_LANG == 1 ? cField + U(" 집단수가 너무 적습니다.") : "Too small groups to make dummy variables", "");
       break;
     case TStatus::ManyGroups:
-      MSGINFO(kv::shell::NOW_LANG == 1 ? cField + U(" 집단수가 너무 많습니다.") : "Too many groups to make dummy variables", "");
+      MSGINFO(kv::common::NOW_LANG == 1 ? cField + U(" 집단수가 너무 많습니다.") : "Too many groups to make dummy variables", "");
       break;
     case TStatus::NoMethod:
       SYSHELP();

@@ -21,7 +21,7 @@
 
 namespace kv::stats {
 
-using kv::shell::SETLANG;
+using kv::common::SETLANG;
 
 namespace {
 

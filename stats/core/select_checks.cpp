@@ -15,8 +15,8 @@
 namespace kv::stats {
 
 namespace xb = kv::xbase;
-using kv::shell::AMSG_;
-using kv::shell::SETLANG;
+using kv::common::AMSG_;
+using kv::common::SETLANG;
 
 namespace {
 
@@ -238,13 +238,13 @@ bool ISGROUP(const std::string& cText, const std::vector<std::string>& aValues) 
 int CHARVARNO() {
   xb::TWorkArea& area = Area();
   int n = 0;
-  for (const std::string& f : kv::shell::AVAR) n += FIELDTYPE(area, f) == 'C';
+  for (const std::string& f : kv::common::AVAR) n += FIELDTYPE(area, f) == 'C';
   return n;
 }
 
 bool ISVALIDVAR() {
   const int nChar = CHARVARNO();
-  return nChar == 0 || (nChar == 2 && kv::shell::AVAR.size() == 2);
+  return nChar == 0 || (nChar == 2 && kv::common::AVAR.size() == 2);
 }
 
 bool STATONE(const std::string& cField, const std::string& cKeyword) {

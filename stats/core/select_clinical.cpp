@@ -22,8 +22,8 @@
 namespace kv::stats {
 
 namespace xb = kv::xbase;
-using kv::shell::AVAR;
-using kv::shell::SETLANG;
+using kv::common::AVAR;
+using kv::common::SETLANG;
 
 namespace {
 
@@ -73,7 +73,7 @@ std::optional<std::pair<std::vector<std::string>, std::string>> TwoValues(const 
   std::vector<std::string> g = ACHECKGROUP(field, groupsRead);
   if (!ALERTSTATUS(groupsRead)) return std::nullopt;
   if (g.size() != 2) {
-    MSGALERT(SETLANG("집단 수가 둘이어야 합니다.", "This test requires two groups."), kv::shell::AMSG_[57]);
+    MSGALERT(SETLANG("집단 수가 둘이어야 합니다.", "This test requires two groups."), kv::common::AMSG_[57]);
     return std::nullopt;
   }
   const std::string v = value.empty() ? g[0] : value;

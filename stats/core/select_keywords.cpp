@@ -16,10 +16,10 @@
 namespace kv::stats {
 
 namespace xb = kv::xbase;
-using kv::shell::AVAR;
-using kv::shell::AVAR2;
-using kv::shell::SETLANG;
-using kv::shell::VAR_NUM;
+using kv::common::AVAR;
+using kv::common::AVAR2;
+using kv::common::SETLANG;
+using kv::common::VAR_NUM;
 
 namespace {
 
@@ -268,7 +268,7 @@ bool TwoOrMoreGroups(const std::string& cField, std::vector<std::string>& aGroup
   aGroups = ACHECKGROUP(cField, groupsRead);
   if (!ALERTSTATUS(groupsRead)) return false;
   if (aGroups.size() >= 2) return true;
-  MSGALERT(SETLANG("비교 집단 수가 둘 이상이어야 합니다.", "This test requires 2 or more groups."), kv::shell::AMSG_[57]);
+  MSGALERT(SETLANG("비교 집단 수가 둘 이상이어야 합니다.", "This test requires 2 or more groups."), kv::common::AMSG_[57]);
   return false;
 }
 
@@ -493,7 +493,7 @@ xb::Value AskCochran(const TQuestion& q) {
     const std::vector<std::string> g = ACHECKGROUP(f, groupsRead);
     if (!ALERTSTATUS(groupsRead)) return kNil;
     if (g.size() != 2) {
-      MSGALERT(SETLANG("집단의 수가 둘이 아닙니다.", "This test requires only two groups!"), kv::shell::AMSG_[57]);
+      MSGALERT(SETLANG("집단의 수가 둘이 아닙니다.", "This test requires only two groups!"), kv::common::AMSG_[57]);
       return kNil;
     }
     if (xb::ALLTRIM(g[0]) != success && xb::ALLTRIM(g[1]) != success) {

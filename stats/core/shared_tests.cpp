@@ -281,8 +281,8 @@ std::optional<TNormal> CompanionNormal(const std::vector<double>& aValues, const
   const auto w = p ? TXT2STAT(cOutPath, cStatKey) : std::nullopt;
   const auto nP = p ? StatAt(*p, 0, 2) : std::nullopt;
   const auto nW = w ? StatAt(*w, 0, 2) : std::nullopt;
-  kv::shell::KV_ERASE(cInPath);
-  kv::shell::KV_ERASE(cOutPath);
+  kv::common::KV_ERASE(cInPath);
+  kv::common::KV_ERASE(cOutPath);
   if (!nP || !nW) return std::nullopt;
   return TNormal{*nW, *nP};
 }

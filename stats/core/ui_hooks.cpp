@@ -16,7 +16,7 @@ TStatsUi& STATSUI() {
 TWaitMeter::TWaitMeter(bool lShow, int nTotal) {
   const TProgressSeam& p = STATSUI().progress;
   if (!lShow || !p.open) return;
-  p.open(kv::shell::NOW_LANG == 1 ? U("통계분석 작업 중") : std::string("Please, wait"), nTotal);
+  p.open(kv::common::NOW_LANG == 1 ? U("통계분석 작업 중") : std::string("Please, wait"), nTotal);
   lOpen_ = true;
 }
 
@@ -60,7 +60,7 @@ void CHECKMETER(long long nDone, long long nTotal) {
 }
 
 void MISSVALOK(double nCode) {
-  kv::shell::SYS_MIS = nCode;
+  kv::common::SYS_MIS = nCode;
   if (STATSUI().setGridMissing) STATSUI().setGridMissing(nCode);
 }
 

@@ -10,8 +10,8 @@
 namespace kv::stats {
 
 namespace xb = kv::xbase;
-using kv::shell::AMSG_;
-using kv::shell::SETLANG;
+using kv::common::AMSG_;
+using kv::common::SETLANG;
 
 namespace {
 

@@ -20,17 +20,17 @@
 namespace kv::stats::descriptive {
 
 namespace xb = kv::xbase;
-using kv::shell::AMSG_;
+using kv::common::AMSG_;
 
 std::vector<TUnit> ASKUNITS(const std::string& cMode, const std::string& cGroupSeparator) {
   std::vector<TUnit> units;
   if (cMode == "Number") {
     KVXASK("desc");
-    for (const std::string& f : kv::shell::AVAR) units.push_back({f, "", "", f, f});
+    for (const std::string& f : kv::common::AVAR) units.push_back({f, "", "", f, f});
     return units;
   }
   const xb::Value answer = KVXASK("ManyGroup");
-  if (kv::shell::AVAR.empty() || !answer.IsArray() || answer.Items().size() < 3) return units;
+  if (kv::common::AVAR.empty() || !answer.IsArray() || answer.Items().size() < 3) return units;
   const std::string num = answer.Items()[0].Str(), group = answer.Items()[1].Str();
   for (const xb::Value& v : answer.Items()[2].Items()) {
     const std::string value = v.Str();
@@ -101,7 +101,7 @@ TStatus UNITSTATUS(std::size_t n, std::size_t nMin) {
 void UNITREFUSED(const TUnit& unit, TStatus status) {
   switch (status) {
     case TStatus::NoRecord:
-      MSGINFO(kv::shell::SETLANG("통계처리할 자료가 없습니다.", "No record for statistics"), unit.cLabel);
+      MSGINFO(kv::common::SETLANG("통계처리할 자료가 없습니다.", "No record for statistics"), unit.cLabel);
       break;
     case TStatus::TooSmall: MSGINFO(AMSG_[42], unit.cLabel); break;
     case TStatus::TooLarge: MSGINFO(AMSG_[43], unit.cLabel); break;

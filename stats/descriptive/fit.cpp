@@ -238,7 +238,7 @@ TRunsResult RUNSCOMPUTE(const std::vector<std::string>& seq) {
 namespace {
 
 std::string Frequency(bool lSignificant, bool lBinomial) {
-  if (kv::shell::NOW_LANG == 1) {
+  if (kv::common::NOW_LANG == 1) {
     return U(lSignificant ? "유의한 차이가 있습니다." : "차이가 없습니다.");
   }
   (void)lBinomial;
@@ -275,7 +275,7 @@ TLines FITWRITE(const std::string& cField, const TFitResult& r) {
       o.Add(L("Yates 연속성수정:", "Yates' continuity correction:") + " Chi-square = " + NUM(r.yates, 4));
     }
     o.Blank();
-    o.Add(MSG(25) + U(" x²= ") + PADTO(NUM(r.nCritical, 4), kv::shell::NOW_LANG == 1 ? 23 : 25) + MSG(21) + "  P = " +
+    o.Add(MSG(25) + U(" x²= ") + PADTO(NUM(r.nCritical, 4), kv::common::NOW_LANG == 1 ? 23 : 25) + MSG(21) + "  P = " +
           NUM(r.P, 4));
     o.Blank(2);
     o.Add(MSG(22) + " " + L("관찰빈도가 기대빈도와 통계적으로 ", " The difference of frequency ") +
@@ -308,7 +308,7 @@ TLines SYMMETRYWRITE(const std::string& cField, const TSymmetryResult& r) {
 }
 
 TLines RUNSWRITE(const std::string& cField, const TRunsResult& r) {
-  const bool lKorean = kv::shell::NOW_LANG == 1;
+  const bool lKorean = kv::common::NOW_LANG == 1;
   TLines o;
   o.Add(CenterTitle(L("런 검 정 법", "RUNS TEST")));
   o.Blank();
@@ -344,7 +344,7 @@ namespace xb = kv::xbase;
 }  // namespace
 
 bool ONE_X2(const std::vector<std::string>& aGroupValues) {
-  using kv::shell::AVAR;
+  using kv::common::AVAR;
   if (AVAR.empty()) return false;
   if (aGroupValues.size() < 2) {
     ALERTSTAT(42);
@@ -427,7 +427,7 @@ void ONE_CHI() {
 }
 
 bool SYMMETRY() {
-  using kv::shell::AVAR;
+  using kv::common::AVAR;
   KVXASK("symmetry");
   if (AVAR.empty()) return false;
   xb::TWorkArea* area = ACTIVEAREA();
@@ -469,7 +469,7 @@ bool SYMMETRY() {
 }
 
 bool RUNS() {
-  using kv::shell::AVAR;
+  using kv::common::AVAR;
   if (AVAR.empty()) return false;
   xb::TWorkArea* area = ACTIVEAREA();
   if (area == nullptr) return false;
@@ -496,7 +496,7 @@ bool RUNS() {
 
 void ONE_RUN() {
   KVXASK("runs");
-  if (!kv::shell::AVAR.empty()) RUNS();
+  if (!kv::common::AVAR.empty()) RUNS();
 }
 
 }  // namespace kv::stats::descriptive

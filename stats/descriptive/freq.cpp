@@ -23,7 +23,7 @@
 namespace kv::stats::descriptive {
 
 namespace xb = kv::xbase;
-using kv::shell::AVAR;
+using kv::common::AVAR;
 
 TFreqTable FREQCOMPUTE(const std::vector<std::string>& aShown, const std::vector<double>& aCounts) {
   TFreqTable t;
@@ -339,7 +339,7 @@ xb::ValueArray CountsByRow(const TCrossFreq& t) {
 bool FREQ(bool lReport, int nChart) {
   KVXASK(nChart == 0 ? "freq" : "one x2");
   if (AVAR.empty()) return false;
-  kv::shell::VAR_NUM = static_cast<int>(AVAR.size());
+  kv::common::VAR_NUM = static_cast<int>(AVAR.size());
   xb::TWorkArea* area = ACTIVEAREA();
   if (area == nullptr) return false;
   const std::vector<std::string> names = AVAR;

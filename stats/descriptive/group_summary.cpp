@@ -19,8 +19,8 @@
 namespace kv::stats {
 
 namespace xb = kv::xbase;
-using kv::shell::AMSG_;
-using kv::shell::SETLANG;
+using kv::common::AMSG_;
+using kv::common::SETLANG;
 
 namespace {
 
@@ -55,11 +55,11 @@ void GROUPDESC() {
   xb::TWorkArea* area = ACTIVEAREA();
   if (!area) return;
   const xb::Value answer = KVXASK("grpdes");
-  if (kv::shell::AVAR.empty() || !answer.IsChar() || answer.Str().empty()) return;
+  if (kv::common::AVAR.empty() || !answer.IsChar() || answer.Str().empty()) return;
 
   TGroupDesc s;
   s.cGroup = answer.Str();
-  s.aVars = kv::shell::AVAR;
+  s.aVars = kv::common::AVAR;
   TAreaState keep(*area);
   TStatus groupsRead = TStatus::Ok;
   s.aGroups = ACHECKGROUP(s.cGroup, groupsRead);

@@ -18,8 +18,8 @@ namespace {
 namespace xb = kv::xbase;
 using descriptive::TMoments;
 using descriptive::TUnit;
-using kv::shell::AMSG_;
-using kv::shell::SETLANG;
+using kv::common::AMSG_;
+using kv::common::SETLANG;
 
 // One unit's results.
 struct TDescUnit {

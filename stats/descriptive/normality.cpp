@@ -198,7 +198,7 @@ void GrubbsLines(TLines& o, bool lMax, double x, double G, double P) {
   o.Add((lMax ? L("최대값", "Largest Value") : L("최소값", "Smallest Value")) + ": " + PADTO(TYPEDNUM(x), 10) +
         std::string(20, ' ') + " G = " + NUM(G, 4) + std::string(14, ' ') + " P = " + NUM(P, 4));
   o.Blank();
-  if (kv::shell::NOW_LANG == 1) {
+  if (kv::common::NOW_LANG == 1) {
     o.Add(MSG(22) + U(lMax ? " 자료 최대값 (" : " 자료 최소값 (") + TYPEDNUM(x) + U(") 은 이상점") +
           U(G > 3.29 ? "입니다." : P < 0.05 ? "일 확률이 높습니다." : "이 아닙니다."));
   } else {
@@ -372,7 +372,7 @@ bool NORMAL_K(const std::vector<std::string>& aVars, const std::string& cGroup,
 }
 
 void DIST(int nKind) {
-  using kv::shell::AVAR;
+  using kv::common::AVAR;
   if (nKind == 2) return ONE_CHI();
   if (nKind == 3) {
     SYMMETRY();
@@ -434,7 +434,7 @@ bool CompanionPage(const std::string& cField, const std::vector<double>& values,
 }  // namespace
 
 bool NORMALITY(int nTest) {
-  using kv::shell::AVAR;
+  using kv::common::AVAR;
   KVXASK("ks");
   if (AVAR.empty()) return false;
   xb::TWorkArea* area = ACTIVEAREA();

@@ -151,7 +151,7 @@ TBoxStats BOXSTATS(const std::vector<std::string>& aFields, const std::vector<st
 // ---- pages ------------------------------------------------------------------------------------------------------
 
 TLines MHWRITE(const TMHNames& n, const std::vector<TStratum>& aStrata, const TMHResult& r) {
-  const bool lKorean = kv::shell::NOW_LANG == 1;
+  const bool lKorean = kv::common::NOW_LANG == 1;
   TLines o;
   o.Add(CenterTitle("Mantel-Haenszel" + L("검정법", "Test")));
   o.Add(RULE());
@@ -382,7 +382,7 @@ bool MH(int nMode) {
 }
 
 bool YCORR() {
-  using kv::shell::AVAR;
+  using kv::common::AVAR;
   KVXASK("YCorr");
   if (AVAR.size() < 3) return false;
   xb::TWorkArea* area = ACTIVEAREA();
@@ -405,7 +405,7 @@ bool YCORR() {
     case TYCorrStatus::Ok:
       break;
   }
-  kv::shell::AMSG_[33] =
+  kv::common::AMSG_[33] =
       L(" 비교 상관계수들간에 통계적으로 유의한 차이가 ", " The difference between correlation coefficients is ");
   SHOWLINES(YCORRWRITE(fields, r), true);
   return true;
@@ -413,8 +413,8 @@ bool YCORR() {
 
 
 TBoxStats BOXPLOT(const std::vector<std::string>& aFields) {
-  kv::shell::AVAR = aFields;
-  kv::shell::VAR_NUM = static_cast<int>(aFields.size());
+  kv::common::AVAR = aFields;
+  kv::common::VAR_NUM = static_cast<int>(aFields.size());
   xb::TWorkArea* area = ACTIVEAREA();
   if (area == nullptr || aFields.empty()) return {};
   std::vector<std::vector<double>> values;

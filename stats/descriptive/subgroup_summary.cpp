@@ -17,7 +17,7 @@
 namespace kv::stats {
 
 namespace xb = kv::xbase;
-using kv::shell::SETLANG;
+using kv::common::SETLANG;
 
 namespace {
 

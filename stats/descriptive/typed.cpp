@@ -117,7 +117,7 @@ TXMeanResult XMEANCOMPUTE(const std::vector<std::vector<double>>& aRows) {
 namespace {
 
 std::string Label(std::size_t i) { return "Group " + INUM(static_cast<long long>(i + 1)); }
-bool Korean() { return kv::shell::NOW_LANG == 1; }
+bool Korean() { return kv::common::NOW_LANG == 1; }
 
 KV_RESTRICT_ALARM_OFF  // strings built from a literal and another string (restrict_alarm.h)
 void Comparisons(TLines& o, const char* cKo, const char* cEn, const TPairMatrix& m, std::size_t k) {
@@ -315,8 +315,8 @@ bool XMEAN(xb::TWorkArea& area) {
     return false;
   }
   if (r.aGroups.size() == 2) {
-    kv::shell::AMSG_[33] = L(" 비교 집단(평균값) 간에 통계적으로 유의한 차이가 ", " The difference between group means is ");
-    kv::shell::AVAR = {"Group 1", "Group 2"};
+    kv::common::AMSG_[33] = L(" 비교 집단(평균값) 간에 통계적으로 유의한 차이가 ", " The difference between group means is ");
+    kv::common::AVAR = {"Group 1", "Group 2"};
   }
   SHOWLINES(XMEANWRITE(r));
   xb::ValueArray bars;
@@ -343,7 +343,7 @@ bool XCORR(xb::TWorkArea& area) {
     case TXCorrStatus::Ok:
       break;
   }
-  kv::shell::AMSG_[33] =
+  kv::common::AMSG_[33] =
       L(" 비교 상관계수들간에 통계적으로 유의한 차이가 ", " The difference between correlation coefficients is ");
   SHOWLINES(XCORRWRITE(r), true);
   return true;

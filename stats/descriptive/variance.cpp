@@ -89,7 +89,7 @@ void TestBlock(TLines& o, const char* cHead, bool lChi, double stat, double df, 
   o.Blank();
   o.Add(MSG(23) + (lChi ? U(" x²= ") : std::string(" F = ")) + PADTO(NUM(stat, 4), 25) +
         (lChi ? MSG(24) + " df = " + NUM(df, 0) : std::string()));
-  o.Add(MSG(25) + (lChi ? U(" x²= ") : std::string(" F = ")) + PADTO(NUM(crit, 2), kv::shell::NOW_LANG == 1 ? 12 : 15) +
+  o.Add(MSG(25) + (lChi ? U(" x²= ") : std::string(" F = ")) + PADTO(NUM(crit, 2), kv::common::NOW_LANG == 1 ? 12 : 15) +
         MSG(21) + " P = " + NUM(P, 4));
   o.Blank();
   o.Add(Decision(P < 0.05));
@@ -194,7 +194,7 @@ bool VARIANCE_K(const std::vector<std::string>& aVars, const std::string& cGroup
       break;
   }
   if (samples.size() == 2) {
-    kv::shell::AMSG_[33] =
+    kv::common::AMSG_[33] =
         L(" 집단들 간에 분산이 통계적으로 유의한 차이가 ", " The difference between group variances is ");
   }
   SHOWLINES(VARIANCEWRITE(r, samples, cGroupField.empty() ? "" : aVars[0], cGroupField));

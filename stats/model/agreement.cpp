@@ -22,13 +22,13 @@
 namespace kv::stats::model {
 
 namespace xb = kv::xbase;
-using kv::shell::AVAR;
+using kv::common::AVAR;
 
 namespace {
 
 // The subject phrase of the association decisions.
 void AssociationPhrase() {
-  kv::shell::AMSG_[33] = L(" 비교 변수 간에 통계적으로 유의한 연관성(일치)이 ", " The association between two variables is ");
+  kv::common::AMSG_[33] = L(" 비교 변수 간에 통계적으로 유의한 연관성(일치)이 ", " The association between two variables is ");
 }
 
 }  // namespace

@@ -27,7 +27,7 @@
 namespace kv::stats::model {
 
 namespace xb = kv::xbase;
-using kv::shell::AVAR;
+using kv::common::AVAR;
 
 namespace {
 
@@ -72,7 +72,7 @@ bool HCLUSTPROC(const std::vector<std::string>& aFields, int nMethod, int k) {
     return false;
   }
   const std::size_t m = aFields.size();
-  std::vector<std::string> lines{kv::shell::NOW_LANG == 2 ? "2" : "1",
+  std::vector<std::string> lines{kv::common::NOW_LANG == 2 ? "2" : "1",
                                  INUM(static_cast<long long>(n)) + " " + INUM(static_cast<long long>(m)), INUM(nMethod),
                                  "I S U"};
   for (std::size_t i = 0; i < n; ++i) {
@@ -96,17 +96,17 @@ bool HCLUSTPROC(const std::vector<std::string>& aFields, int nMethod, int k) {
     ALERTNOTPROPER();
     return false;
   }
-  kv::shell::KV_ERASE(x.cIn);
+  kv::common::KV_ERASE(x.cIn);
   // The join distances, from the agglomeration schedule.
   std::vector<double> dist;
-  if (const auto rows = TXT2STAT(x.cOut, kv::shell::NOW_LANG == 2 ? "Distance" : L("개체 간격", "Distance"), 2)) {
+  if (const auto rows = TXT2STAT(x.cOut, kv::common::NOW_LANG == 2 ? "Distance" : L("개체 간격", "Distance"), 2)) {
     for (std::size_t i = 0; i < rows->size(); ++i) {
       if (const auto d = StatAt(*rows, i, 2)) dist.push_back(*d);
     }
   }
   // The engine's report is the page.
   SHOWPAGEFILE(x.cOut);
-  kv::shell::KV_ERASE(x.cOut);
+  kv::common::KV_ERASE(x.cOut);
   std::vector<double> nums, rev(dist.rbegin(), dist.rend());
   for (std::size_t i = 0; i < rev.size(); ++i) nums.push_back(static_cast<double>(i + 1));
   XLCHART("XL_SCREE", {CHARTNUMS(nums), CHARTNUMS(rev), CHARTTEXT(L("군집", "Cluster")), CHARTTEXT(L("거리", "Distance")),
@@ -144,11 +144,11 @@ std::optional<TKMeans> KMEANSCOMPUTE(const std::vector<std::vector<double>>& aRo
     s.lFailed = true;
     return s;
   }
-  kv::shell::KV_ERASE(x.cIn);
+  kv::common::KV_ERASE(x.cIn);
   const auto sizes = TXT2STAT(x.cOut, "number", 2);
   const auto centres = TXT2STAT(x.cOut, "final", 2);
   const auto member = TXT2STAT(x.cOut, "belongs", 2);
-  kv::shell::KV_ERASE(x.cOut);
+  kv::common::KV_ERASE(x.cOut);
   if (!sizes || !centres || !member || sizes->size() < k || centres->size() < m || member->size() < n) {
     s.lFailed = true;
     return s;

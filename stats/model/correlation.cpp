@@ -29,7 +29,7 @@
 namespace kv::stats::model {
 
 namespace xb = kv::xbase;
-using kv::shell::AVAR;
+using kv::common::AVAR;
 
 namespace {
 

@@ -26,7 +26,7 @@
 namespace kv::stats::model {
 
 namespace xb = kv::xbase;
-using kv::shell::AVAR;
+using kv::common::AVAR;
 
 namespace {
 
@@ -189,7 +189,7 @@ TResidualDx MREGDXCOMPUTE(const std::vector<std::vector<double>>& aX, const std:
 // ---- write -------------------------------------------------------------------------------------------------------
 
 TLines RESIDUALDXOUT(const TResidualDx& s, const std::string& cY, const std::vector<std::string>& aX) {
-  const bool lKo = kv::shell::NOW_LANG != 2;
+  const bool lKo = kv::common::NOW_LANG != 2;
   const std::string note = L("해 석: ", "Note: ");
   TLines o;
   if (s.lSimple) {
@@ -413,7 +413,7 @@ void MREGDX() {
   if (!a.IsArray() || a.Items().size() < 4) return;
   // The dialog leaves its complete-record index open; the procedure reads its own records.
   if (xb::TWorkArea* area = ACTIVEAREA()) xb::OrdListClear(*area);
-  kv::shell::KV_ERASE(a.Items()[3].Str());
+  kv::common::KV_ERASE(a.Items()[3].Str());
   std::vector<std::string> xs;
   for (const xb::Value& v : a.Items()[1].Items()) xs.push_back(v.Str());
   MREGDXPROC(a.Items()[0].Str(), xs);

@@ -23,7 +23,7 @@
 namespace kv::stats::model {
 
 namespace xb = kv::xbase;
-using kv::shell::AVAR;
+using kv::common::AVAR;
 
 namespace {
 
@@ -84,12 +84,12 @@ std::optional<TPcaResult> PCACOMPUTE(const std::vector<std::vector<double>>& aRo
     s.lFailed = true;
     return s;
   }
-  kv::shell::KV_ERASE(x.cIn);
+  kv::common::KV_ERASE(x.cIn);
   const auto eig = ReadBlock(x.cOut, "Eigenvalues", 3, m, 3);
   const auto vec = ReadBlock(x.cOut, "Eigenvectors", 2, m, m);
   const auto scaled = ReadBlock(x.cOut, "Scaled Eigenvectors", 2, m, m);
   const auto scores = ReadBlock(x.cOut, "scores", 2, n, m);
-  kv::shell::KV_ERASE(x.cOut);
+  kv::common::KV_ERASE(x.cOut);
   if (!eig || !vec || !scaled || !scores) {
     s.lFailed = true;
     return s;
@@ -252,8 +252,8 @@ std::optional<TFactorResult> FACTORCOMPUTE(const std::vector<std::vector<double>
   KVMULTI("factor", kv::sys::Cp949ToUtf8(x.cIn), kv::sys::Cp949ToUtf8(x.cOut));
   const auto loadings = ReadBlock(x.cOut, "Unrotated factor loadings", 2, m, static_cast<std::size_t>(k));
   if (!loadings) {
-    kv::shell::KV_ERASE(x.cIn);
-    kv::shell::KV_ERASE(x.cOut);
+    kv::common::KV_ERASE(x.cIn);
+    kv::common::KV_ERASE(x.cOut);
     s.status = TFactorStatus::CompanionFailed;
     return s;
   }
@@ -279,9 +279,9 @@ std::optional<TFactorResult> FACTORCOMPUTE(const std::vector<std::vector<double>
       s.status = TFactorStatus::EngineFailed;
       return s;
     }
-    kv::shell::KV_ERASE(y.cIn);
+    kv::common::KV_ERASE(y.cIn);
     const auto rotated = ReadBlock(y.cOut, "Rotated factor loadings", 2, m, static_cast<std::size_t>(k));
-    kv::shell::KV_ERASE(y.cOut);
+    kv::common::KV_ERASE(y.cOut);
     if (!rotated) {
       s.status = TFactorStatus::EngineFailed;
       return s;

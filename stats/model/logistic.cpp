@@ -31,8 +31,8 @@
 namespace kv::stats::model {
 
 namespace xb = kv::xbase;
-using kv::shell::AVAR;
-using kv::shell::AVAR2;
+using kv::common::AVAR;
+using kv::common::AVAR2;
 
 namespace {
 
@@ -91,38 +91,38 @@ std::optional<TLogistic> LOGISTICFIT(const std::vector<std::vector<double>>& aX,
   s.m2ll0 = -2 * ll0;
 
   // The exchange files of the program folder.
-  const std::string cFolder = kv::shell::DIRPRG() + "/";
-  const std::string cDat = kv::shell::CGETNEWFILENAME("_TMP_", "DAT");
-  const std::string cDsc = cDat.empty() ? "" : kv::shell::CGETNEWFILENAME("_TMP_", "DSC");
-  const std::string cOut = cDsc.empty() ? "" : kv::shell::CGETNEWFILENAME("_TMP_", "OUT");
+  const std::string cFolder = kv::common::DIRPRG() + "/";
+  const std::string cDat = kv::common::CGETNEWFILENAME("_TMP_", "DAT");
+  const std::string cDsc = cDat.empty() ? "" : kv::common::CGETNEWFILENAME("_TMP_", "DSC");
+  const std::string cOut = cDsc.empty() ? "" : kv::common::CGETNEWFILENAME("_TMP_", "OUT");
   const auto eraseAll = [&] {
     for (const std::string& f : {cDat, cDsc, cOut}) {
-      if (!f.empty()) kv::shell::KV_ERASE(cFolder + f);
+      if (!f.empty()) kv::common::KV_ERASE(cFolder + f);
     }
-    kv::shell::KV_ERASE(cFolder + "Predict.DAT");
+    kv::common::KV_ERASE(cFolder + "Predict.DAT");
   };
   if (cOut.empty()) {
     eraseAll();
     return std::nullopt;
   }
   bool lWritten = false;
-  if (const int h = kv::shell::KV_FOPEN(cFolder + cDat, 1); h >= 0) {
+  if (const int h = kv::common::KV_FOPEN(cFolder + cDat, 1); h >= 0) {
     lWritten = true;
     for (std::size_t i = 0; i < n; ++i) {
       std::string line;
       for (double v : aX[i]) line += xb::NSTRDEC(v) + " ";
-      lWritten = lWritten && kv::shell::FWRITELN(h, line + INUM(aY[i]) + " ");
+      lWritten = lWritten && kv::common::FWRITELN(h, line + INUM(aY[i]) + " ");
     }
     lWritten = ::close(h) == 0 && lWritten;
   }
   if (lWritten) {
-    if (const int h = kv::shell::KV_FOPEN(cFolder + cDsc, 1); h >= 0) {
-      lWritten = kv::shell::FWRITELN(h, cFolder + cDat) && kv::shell::FWRITELN(h, cFolder + cDat) &&
-                 kv::shell::FWRITELN(h, "") && kv::shell::FWRITELN(h, "column_no variable_name variable_type");
+    if (const int h = kv::common::KV_FOPEN(cFolder + cDsc, 1); h >= 0) {
+      lWritten = kv::common::FWRITELN(h, cFolder + cDat) && kv::common::FWRITELN(h, cFolder + cDat) &&
+                 kv::common::FWRITELN(h, "") && kv::common::FWRITELN(h, "column_no variable_name variable_type");
       for (std::size_t j = 0; j < p; ++j) {
-        lWritten = lWritten && kv::shell::FWRITELN(h, INUM(static_cast<long long>(j + 1)) + " " + aNames[j] + " n");
+        lWritten = lWritten && kv::common::FWRITELN(h, INUM(static_cast<long long>(j + 1)) + " " + aNames[j] + " n");
       }
-      lWritten = lWritten && kv::shell::FWRITELN(h, INUM(static_cast<long long>(p + 1)) + " " + cOutcome + " d");
+      lWritten = lWritten && kv::common::FWRITELN(h, INUM(static_cast<long long>(p + 1)) + " " + cOutcome + " d");
       lWritten = ::close(h) == 0 && lWritten;
     } else {
       lWritten = false;
@@ -136,11 +136,11 @@ std::optional<TLogistic> LOGISTICFIT(const std::vector<std::vector<double>>& aX,
   kv::sys::ProcessOptions opt;
   opt.stdinFile = kv::sys::Cp949ToUtf8(cFolder + cDsc);
   opt.stdoutFile = kv::sys::Cp949ToUtf8(cFolder + cOut);
-  opt.workingFolder = kv::sys::Cp949ToUtf8(kv::shell::DIRPRG());
+  opt.workingFolder = kv::sys::Cp949ToUtf8(kv::common::DIRPRG());
   opt.timeLimit = kBinfitLimit;
   kv::sys::RunProcess(kv::sys::JoinPath(COMPANIONFOLDER(), "binfit"), {}, opt);
-  kv::shell::KV_ERASE(cFolder + cDat);
-  kv::shell::KV_ERASE(cFolder + cDsc);
+  kv::common::KV_ERASE(cFolder + cDat);
+  kv::common::KV_ERASE(cFolder + cDsc);
   std::vector<std::string> lines;
   for (std::string line : TTxtFile(cFolder + cOut).ReadLines()) {
     if (line.size() > 240) line.resize(240);
@@ -484,7 +484,7 @@ bool LOGISTICPROC(const std::string& cOutcome, const std::vector<std::string>& a
   TAreaState keep(*area);
   TLogitData d;
   if (!ALERTSTATUS(ReadLogit(*area, cOutcome, aNumeric, aChar, d), d.cRefused)) return false;
-  kv::shell::VAR_NUM = static_cast<int>(d.names.size()) + 1;
+  kv::common::VAR_NUM = static_cast<int>(d.names.size()) + 1;
   auto s = LOGISTICFIT(d.x, d.y, d.names, cOutcome);
   if (!s) return false;
   if (s->lFailed) {
@@ -534,7 +534,7 @@ void MLRDX() {
   if (!outcome.IsChar() || AVAR2.size() < 2) return;
   // With character covariates a missing-value code of 0 would hide the dummies' zeros: the code becomes
   // -99.99 for the rest of the run.
-  if (!AVAR2[1].empty() && kv::shell::SYS_MIS == 0) kv::shell::SYS_MIS = -99.99;
+  if (!AVAR2[1].empty() && kv::common::SYS_MIS == 0) kv::common::SYS_MIS = -99.99;
   LOGISTICPROC(outcome.Str(), AVAR2[0], AVAR2[1], true);
 }
 

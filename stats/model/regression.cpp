@@ -18,8 +18,8 @@
 namespace kv::stats::model {
 
 namespace xb = kv::xbase;
-using kv::shell::AVAR;
-using kv::shell::AVAR2;
+using kv::common::AVAR;
+using kv::common::AVAR2;
 
 namespace {
 
@@ -348,7 +348,7 @@ bool MREGRPROC(const std::string& cY, const std::vector<std::string>& aNumeric, 
     x.push_back(std::move(r));
     y.push_back(numRows[i].back());
   }
-  kv::shell::VAR_NUM = static_cast<int>(names.size()) + 1;
+  kv::common::VAR_NUM = static_cast<int>(names.size()) + 1;
   const TMultiRegr s = MULTIREGRCOMPUTE(x, y);
   if (s.nSingular) {
     MSGALERT(MSG(42), names[s.nSingular - 1]);

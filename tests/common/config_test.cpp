@@ -11,7 +11,7 @@
 #include "common/globals.h"
 #include "common/lifecycle.h"
 
-using namespace kv::shell;
+using namespace kv::common;
 
 namespace {
 
@@ -61,7 +61,7 @@ TEST_F(Config, DamagedFilesGiveTheDefaults) {
       "[Configuration",                                     // truncated inside a header
   };
   for (const auto& bytes : files) {
-    kv::shell::RESETGLOBALS();
+    kv::common::RESETGLOBALS();
     Write("korvex.ini", bytes);
     EXPECT_EQ(Load(), "");
     ExpectDefaults();

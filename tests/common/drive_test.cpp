@@ -7,7 +7,7 @@
 #include "common/globals.h"
 #include "common/mru.h"
 
-using namespace kv::shell;
+using namespace kv::common;
 
 namespace {
 class Drive : public kvtest::HomeTest {};

@@ -15,7 +15,7 @@
 #include "common/error_handler.h"
 #include "common/error_report.h"
 
-namespace kv::shell {
+namespace kv::common {
 namespace {
 
 namespace fs = std::filesystem;
@@ -347,4 +347,4 @@ TEST(ErrorHandlerDeath, EndsTheProgramWithExitCodeOne) {
 }
 
 }  // namespace
-}  // namespace kv::shell
+}  // namespace kv::common

@@ -17,7 +17,7 @@
 #include "platform/sys/paths.h"
 #include "common/globals.h"
 
-using namespace kv::shell;
+using namespace kv::common;
 
 namespace {
 class Files : public kvtest::HomeTest {};

@@ -21,7 +21,7 @@ class HomeTest : public ::testing::Test {
     oldCwd_ = std::filesystem::current_path().string();
     setenv("KORVEX_HOME", home_.c_str(), 1);
     std::filesystem::current_path(home_);
-    kv::shell::RESETGLOBALS();
+    kv::common::RESETGLOBALS();
   }
   void TearDown() override {
     std::filesystem::current_path(oldCwd_);

@@ -5,7 +5,7 @@
 
 #include "common/globals.h"
 
-using namespace kv::shell;
+using namespace kv::common;
 
 namespace {
 

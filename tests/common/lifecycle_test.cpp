@@ -17,7 +17,7 @@
 #include "common/globals.h"
 #include "tests/running_copy.h"
 
-using namespace kv::shell;
+using namespace kv::common;
 
 namespace {
 class Lifecycle : public kvtest::HomeTest {

@@ -6,7 +6,7 @@
 #include "home.h"
 #include "platform/sys/ini.h"
 
-using namespace kv::shell;
+using namespace kv::common;
 
 namespace {
 class Mru : public kvtest::HomeTest {};

@@ -16,13 +16,13 @@
 namespace {
 
 namespace x = kv::xbase;
-using kv::shell::NOW_LANG;
+using kv::common::NOW_LANG;
 
 class TableErrorText : public kvtest::HomeTest {
  protected:
   void TearDown() override {
     x::WorkAreas().CloseAll();
-    NOW_LANG = kv::shell::kLangKorean;
+    NOW_LANG = kv::common::kLangKorean;
     HomeTest::TearDown();
   }
   // The error fn raises (a failed test when it raises none).
@@ -85,13 +85,13 @@ TEST_F(TableErrorText, EachRefusalAUserMeetsIsSaidInTheInterfacesLanguage) {
     const x::KvError e = Raised([&] { c.raise(path); });
     x::WorkAreas().CloseAll();
     EXPECT_EQ(e.fileName, path) << "the error names the file";
-    NOW_LANG = kv::shell::kLangEnglish;
-    EXPECT_EQ(kv::shell::TABLEERRORTEXT(e), "The table operation could not be completed.\r\n" + path + "\r\n" + c.english);
-    NOW_LANG = kv::shell::kLangKorean;
-    EXPECT_EQ(kv::sys::Cp949ToUtf8(kv::shell::TABLEERRORTEXT(e)),
+    NOW_LANG = kv::common::kLangEnglish;
+    EXPECT_EQ(kv::common::TABLEERRORTEXT(e), "The table operation could not be completed.\r\n" + path + "\r\n" + c.english);
+    NOW_LANG = kv::common::kLangKorean;
+    EXPECT_EQ(kv::sys::Cp949ToUtf8(kv::common::TABLEERRORTEXT(e)),
               std::string("데이터베이스 작업을 마치지 못했습니다.\r\n") + path + "\r\n" + c.korean);
     // The details keep the engine's line: its reason as it gave it, in Korean too.
-    EXPECT_EQ(kv::sys::Cp949ToUtf8(kv::shell::MSGERRORTEXT(e.severity, e.osCode, e.subSystem, e.subCode, e.description,
+    EXPECT_EQ(kv::sys::Cp949ToUtf8(kv::common::MSGERRORTEXT(e.severity, e.osCode, e.subSystem, e.subCode, e.description,
                                                             e.fileName)),
               std::string(e.severity > 1 ? "오류 " : e.osCode == 0 ? "주의 " : "(DOS 오류 " + std::to_string(e.osCode) + ") ") +
                   e.subSystem + "/" + std::to_string(e.subCode) + "  " + c.english + ": " + path);
@@ -124,10 +124,10 @@ TEST_F(TableErrorText, ReasonsOfTheSystemAndTheIndexesAreSaidInKorean) {
       {"Something the book does not know", "Something the book does not know"},
   };
   for (const auto& [english, korean] : cases) {
-    NOW_LANG = kv::shell::kLangKorean;
-    EXPECT_EQ(kv::sys::Cp949ToUtf8(kv::shell::TABLEREASON(english)), korean);
-    NOW_LANG = kv::shell::kLangEnglish;
-    EXPECT_EQ(kv::shell::TABLEREASON(english), english);
+    NOW_LANG = kv::common::kLangKorean;
+    EXPECT_EQ(kv::sys::Cp949ToUtf8(kv::common::TABLEREASON(english)), korean);
+    NOW_LANG = kv::common::kLangEnglish;
+    EXPECT_EQ(kv::common::TABLEREASON(english), english);
   }
 }
 

@@ -102,7 +102,7 @@ TEST_F(BulkDialogs, CopyAndAppendStartBesideTheTableAndCopyAddsTheExtension) {
   std::filesystem::copy_file(path, tables / "T.DBF");
   auto o = Window((tables / "T.DBF").string());
   ASSERT_TRUE(o && o->oDbfWnd);
-  ASSERT_NE(kv::shell::NOW_DRIVE, tables.string() + "/") << "the data folder is elsewhere";
+  ASSERT_NE(kv::common::NOW_DRIVE, tables.string() + "/") << "the data folder is elsewhere";
   w::script::TakeCommonDialogs();
   Script({Look([&](w::HWND d) { EXPECT_EQ(Text(d, 106), tables.string()); }), Press(108), Press(2)});
   kv::data::APPENDFROM(*o);
@@ -202,17 +202,17 @@ TEST_F(BulkDialogs, AnotherUserBrowsingIsNeverLockedOutAndSeesTheCommandsWork) {
                      "Try again when it has been closed there.");
   EXPECT_FALSE(o->lExclusive);
   // The same in Korean; the records marked before are not counted again.
-  kv::shell::NOW_LANG = kv::shell::kLangKorean;
+  kv::common::NOW_LANG = kv::common::kLangKorean;
   w::script::AnswerMessageBox(w::IDYES);
   Script({Type(101, "AGE < 25"), Press(1)});
   EXPECT_TRUE(kv::data::DELETEFOR(*o));
   EXPECT_TRUE(Done());
   said = Boxes();
-  kv::shell::NOW_LANG = kv::shell::kLangEnglish;
+  kv::common::NOW_LANG = kv::common::kLangEnglish;
   ASSERT_EQ(said.size(), 2u);
-  EXPECT_NE(said[1].find(kv::shell::CP949TEXT("자료 2개에 삭제 표시를 했습니다.\r\n삭제한 자료는 표시만 되어 숨겨진 채로 남습니다.")),
+  EXPECT_NE(said[1].find(kv::common::CP949TEXT("자료 2개에 삭제 표시를 했습니다.\r\n삭제한 자료는 표시만 되어 숨겨진 채로 남습니다.")),
             std::string::npos) << said[1];
-  EXPECT_EQ(said[1].find(kv::shell::CP949TEXT("삭제했습니다")), std::string::npos) << said[1];
+  EXPECT_EQ(said[1].find(kv::common::CP949TEXT("삭제했습니다")), std::string::npos) << said[1];
   other.CloseAll();
   x::TWorkAreas after;
   after.Use(path, "AFTER", true, true, false, "DBFCDX");

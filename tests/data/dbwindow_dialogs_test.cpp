@@ -26,7 +26,7 @@ TEST_F(DbWindowDialogs, ContextMenuItemsFollowTheTablesState) {
   const std::string empty = dir / "E0.DBF", full = dir / "F.DBF";
   MakeTable(empty, "DBFCDX", {});
   MakeTable(full, "DBFCDX", kFive);
-  kv::shell::NEDITDIR = 3;
+  kv::common::NEDITDIR = 3;
   {
     kv::classes::TClipBoard clip;
     ASSERT_TRUE(clip.Open());
@@ -220,7 +220,7 @@ TEST_F(DbWindowDialogs, BuildIndexOrdersTheGridAndCloseIndexReturnsToNaturalOrde
   MakeTable(path, "DBFCDX", kFive);
   auto o = Open(path);
   ASSERT_TRUE(o && o->oDbfWnd);
-  kv::shell::CRDDDRIVER = "DBFCDX";
+  kv::common::CRDDDRIVER = "DBFCDX";
   std::vector<std::function<void(w::HWND)>> answers = {
       [&](w::HWND d) {
         EXPECT_EQ(w::GetDlgItemText(d, 101), dir.Path());
@@ -265,7 +265,7 @@ TEST_F(DbWindowDialogs, BuildIndexOrdersTheGridAndCloseIndexReturnsToNaturalOrde
   for (wa->GoTop(); !wa->Eof(); wa->Skip(1)) order += x::TRIM(wa->FieldGet(1).Str()) + " ";
   EXPECT_EQ(order, "Dan Eve Cy bob Al ") << "the grid goes by AGE, descending";
   // The "Indexed" item's dialog on a Korean screen has a Korean title; Keep keeps the index.
-  kv::shell::NOW_LANG = kv::shell::kLangKorean;
+  kv::common::NOW_LANG = kv::common::kLangKorean;
   std::string modeTitle;
   w::headless::OnIdle([&] {
     w::HWND d = w::GetActiveWindow();
@@ -276,7 +276,7 @@ TEST_F(DbWindowDialogs, BuildIndexOrdersTheGridAndCloseIndexReturnsToNaturalOrde
   });
   o->oMsgBar->Item("INDEX")->bAction();
   w::headless::ClearIdleScripts();
-  kv::shell::NOW_LANG = kv::shell::kLangEnglish;
+  kv::common::NOW_LANG = kv::common::kLangEnglish;
   EXPECT_EQ(modeTitle, "인덱스 상태");
   EXPECT_TRUE(o->lIsIndexed);
   CLOSEINDEX(*o);
@@ -347,7 +347,7 @@ TEST_F(DbWindowDialogs, AnInvalidIndexKeyKeepsTheDialogAndItsText) {
     MakeTable(path, driver, kFive);
     auto o = Open(path);
     ASSERT_TRUE(o && o->oDbfWnd);
-    kv::shell::CRDDDRIVER = driver;
+    kv::common::CRDDDRIVER = driver;
     const auto before = FilesIn(dir.Path());
     struct Case {
       const char *key, *cond, *said, *why;

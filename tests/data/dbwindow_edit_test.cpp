@@ -164,7 +164,7 @@ TEST_F(DbWindow, KeysEditACellAndEnterWritesIt) {
   w::ShowWindow(frame->hWnd, w::SW_SHOW);
   auto o = Open(path);
   ASSERT_TRUE(o && o->oDbfWnd);
-  kv::shell::NEDITDIR = 1;  // by cell: Enter ends the edit
+  kv::common::NEDITDIR = 1;  // by cell: Enter ends the edit
   w::SetFocus(o->Brw()->hWnd);
   w::headless::PressKey(w::VK_DOWN);
   w::headless::PressKey(w::VK_RETURN);
@@ -188,7 +188,7 @@ TEST_F(DbWindow, EnterByColumnsAppendsAndContinuesPastTheLastCell) {
   w::ShowWindow(frame->hWnd, w::SW_SHOW);
   auto o = Open(path);
   ASSERT_TRUE(o && o->oDbfWnd);
-  kv::shell::NEDITDIR = 2;
+  kv::common::NEDITDIR = 2;
   w::SetFocus(o->Brw()->hWnd);
   auto enterText = [&](const char* text) {
     ASSERT_TRUE(o->Brw()->lEditNow);
@@ -239,7 +239,7 @@ TEST_F(DbWindow, ABlankRecordEnterAppendedAndLeftAtOnceIsNotKept) {
     SCOPED_TRACE(dir == 2 ? "by columns" : "by rows");
     auto o = Open(path);
     ASSERT_TRUE(o && o->oDbfWnd);
-    kv::shell::NEDITDIR = dir;
+    kv::common::NEDITDIR = dir;
     o->Brw()->nColAct = 2;
     w::SetFocus(o->Brw()->hWnd);
     w::headless::PressKey(w::VK_RETURN);  // the editor of the last cell
@@ -267,7 +267,7 @@ TEST_F(DbWindow, KoreanTypedOnACellIsWrittenWhole) {
   w::ShowWindow(frame->hWnd, w::SW_SHOW);
   auto o = Open(path);
   ASSERT_TRUE(o && o->oDbfWnd);
-  kv::shell::NEDITDIR = 1;
+  kv::common::NEDITDIR = 1;
   w::SetFocus(o->Brw()->hWnd);
   w::headless::TypeChars(K("김하나"));
   w::headless::RunUntilIdle();
@@ -313,17 +313,17 @@ TEST_F(DbWindow, TypedValuesThatDoNotFitAreRefusedAndTheOldValueKept) {
   };
   // The refusal in the interface's language.
   auto refusal = [](char said, const std::string& field) -> std::string {
-    const bool ko = kv::shell::NOW_LANG == kv::shell::kLangKorean;
+    const bool ko = kv::common::NOW_LANG == kv::common::kLangKorean;
     if (said == 'd') return kv::sys::Utf8ToCp949(ko ? "날짜가 올바르지 않습니다: " : "Not a valid date: ") + field;
     return ko ? kv::sys::Utf8ToCp949("데이터 폭 오류: " + field + " 필드에 들어가지 않는 값입니다.")
               : "Data width error: " + field + " (the value does not fit the field).";
   };
   w::ShowWindow(frame->hWnd, w::SW_SHOW);
-  kv::shell::NEDITDIR = 1;
-  for (const int lang : {kv::shell::kLangEnglish, kv::shell::kLangKorean})
+  kv::common::NEDITDIR = 1;
+  for (const int lang : {kv::common::kLangEnglish, kv::common::kLangKorean})
     for (const Case& c : cases) {
-      kv::shell::NOW_LANG = lang;
-      SCOPED_TRACE(std::string(c.field) + " typed " + c.typed + (lang == kv::shell::kLangKorean ? " (Korean)" : ""));
+      kv::common::NOW_LANG = lang;
+      SCOPED_TRACE(std::string(c.field) + " typed " + c.typed + (lang == kv::common::kLangKorean ? " (Korean)" : ""));
       {
         x::TWorkAreas areas;
         areas.Use(path, "MK", false, false, false, "DBFCDX");
@@ -405,11 +405,11 @@ TEST_F(DbWindow, ACharacterTypedPastAFullCellIsRefusedWhateverTheScript) {
       {K("바나다라마가"), ""},
   };
   w::ShowWindow(frame->hWnd, w::SW_SHOW);
-  kv::shell::NEDITDIR = 1;
-  for (const int lang : {kv::shell::kLangEnglish, kv::shell::kLangKorean})
+  kv::common::NEDITDIR = 1;
+  for (const int lang : {kv::common::kLangEnglish, kv::common::kLangKorean})
     for (const Case& c : cases) {
-      kv::shell::NOW_LANG = lang;
-      SCOPED_TRACE(kv::sys::Cp949ToUtf8(c.typed) + (lang == kv::shell::kLangKorean ? " (Korean)" : ""));
+      kv::common::NOW_LANG = lang;
+      SCOPED_TRACE(kv::sys::Cp949ToUtf8(c.typed) + (lang == kv::common::kLangKorean ? " (Korean)" : ""));
       {
         x::TWorkAreas areas;
         areas.Use(path, "MK", false, false, false, "DBFCDX");
@@ -430,7 +430,7 @@ TEST_F(DbWindow, ACharacterTypedPastAFullCellIsRefusedWhateverTheScript) {
       for (const auto& b : w::script::TakeMessageBoxes()) said += b.text;
       const auto b = o->Brw();
       EXPECT_EQ(b->lEditNow && b->oGet ? x::TRIM(b->oGet->oGet.Buffer) : std::string(), c.kept);
-      const bool ko = lang == kv::shell::kLangKorean;
+      const bool ko = lang == kv::common::kLangKorean;
       EXPECT_EQ(said, c.kept.empty() ? std::string()
                                      : ko ? kv::sys::Utf8ToCp949("데이터 폭 오류: NAME 필드에 들어가지 않는 값입니다.")
                                           : std::string("Data width error: NAME (the value does not fit the field)."));
@@ -479,7 +479,7 @@ TEST_F(DbWindow, TypedDecimalsAreStoredWithTheDigitsTyped) {
   };
   const auto refusal = [](const std::string& field) { return "Data width error: " + field + " (the value does not fit the field)."; };
   w::ShowWindow(frame->hWnd, w::SW_SHOW);
-  kv::shell::NEDITDIR = 1;
+  kv::common::NEDITDIR = 1;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.field) + " typed " + c.typed);
     // In the grid: the keys typed on the cell, then Enter.
@@ -561,11 +561,11 @@ TEST_F(DbWindow, AnEmptiedNumberStaysBlankAndATypedZeroIsZero) {
     return out;
   };
   w::ShowWindow(frame->hWnd, w::SW_SHOW);
-  kv::shell::NEDITDIR = 1;
+  kv::common::NEDITDIR = 1;
   {
     // The grid shows the blank C empty and the values as they are, with a missing-value code other than 0.
-    const double code = kv::shell::SYS_MIS;
-    kv::shell::SYS_MIS = -99;
+    const double code = kv::common::SYS_MIS;
+    kv::common::SYS_MIS = -99;
     make();
     auto o = Open(path);
     ASSERT_TRUE(o && o->oDbfWnd);
@@ -573,7 +573,7 @@ TEST_F(DbWindow, AnEmptiedNumberStaysBlankAndATypedZeroIsZero) {
     for (int c = 1; c <= 3; ++c) shown += x::ALLTRIM(o->Brw()->CellTextOf(c)) + "|";
     EXPECT_EQ(shown, "7|1.50||");
     Close(o);
-    kv::shell::SYS_MIS = code;
+    kv::common::SYS_MIS = code;
   }
   struct Case {
     const char* field;

@@ -65,7 +65,7 @@ using kvdata::TempDir;
 using kvdata::WriteAll;
 using x::Value;
 
-inline std::string K(const char* utf8) { return kv::shell::CP949TEXT(utf8); }
+inline std::string K(const char* utf8) { return kv::common::CP949TEXT(utf8); }
 
 // The names of the files in a folder.
 inline std::set<std::string> FilesIn(const std::filesystem::path& folder) {
@@ -170,8 +170,8 @@ inline void OpenAndCloseAClassDialog() {
 class DbWindow : public kvdata::FrameFixture {
  protected:
   void SetUp() override {
-    kv::shell::NBACKCOLOR = 16777215;  // the configuration's defaults: black on white
-    kv::shell::NFORECOLOR = 0;
+    kv::common::NBACKCOLOR = 16777215;  // the configuration's defaults: black on white
+    kv::common::NFORECOLOR = 0;
     FrameFixture::SetUp();
   }
   void TearDown() override {

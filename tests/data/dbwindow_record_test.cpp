@@ -58,8 +58,8 @@ TEST_F(DbWindowDialogs, RecordWindowWritesOnlyOnSaveAndUnderTheLock) {
 
 // The texts korvex.ini gives logicals (True= and False=) for a test, the empty ones back afterwards.
 struct TLogicTexts {
-  TLogicTexts() { kv::shell::CYESLOGIC = "Yes", kv::shell::CNOLOGIC = "No"; }
-  ~TLogicTexts() { kv::shell::CYESLOGIC.clear(), kv::shell::CNOLOGIC.clear(); }
+  TLogicTexts() { kv::common::CYESLOGIC = "Yes", kv::common::CNOLOGIC = "No"; }
+  ~TLogicTexts() { kv::common::CYESLOGIC.clear(), kv::common::CNOLOGIC.clear(); }
 };
 
 // The record window writes only the fields whose value the user changed: every other keeps its bytes,

@@ -8,13 +8,13 @@ namespace kvdata::dbwin {
 
 namespace {
 
-const std::pair<int, const char*> kLanguages[] = {{kv::shell::kLangEnglish, "English"}, {kv::shell::kLangKorean, "Korean"}};
+const std::pair<int, const char*> kLanguages[] = {{kv::common::kLangEnglish, "English"}, {kv::common::kLangKorean, "Korean"}};
 
 std::string Utf8(const std::string& cp949) { return kv::sys::Cp949ToUtf8(cp949); }
 
 // The database error box's first line in each language.
 std::string Head(int lang) {
-  return lang == kv::shell::kLangEnglish ? "The table operation could not be completed." : "데이터베이스 작업을 마치지 못했습니다.";
+  return lang == kv::common::kLangEnglish ? "The table operation could not be completed." : "데이터베이스 작업을 마치지 못했습니다.";
 }
 
 }  // namespace
@@ -38,7 +38,7 @@ TEST_F(DbWindowDialogs, ADamagedTablesBoxNamesTheFileAndTheReason) {
   for (const auto& [lang, language] : kLanguages) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(language) + ": " + c.what);
-      kv::shell::NOW_LANG = lang;
+      kv::common::NOW_LANG = lang;
       const std::string path = dir / ("D" + std::to_string(&c - cases) + std::to_string(lang) + ".DBF");
       MakeTable(path, "DBFCDX", kFive);
       c.damage(path);
@@ -54,7 +54,7 @@ TEST_F(DbWindowDialogs, ADamagedTablesBoxNamesTheFileAndTheReason) {
       w::headless::ClearIdleScripts();
       EXPECT_TRUE(!o || !o->oDbfWnd) << "no window";
       EXPECT_EQ(Utf8(said), Head(lang) + "\r\n" + path + "\r\n" +
-                                (lang == kv::shell::kLangEnglish
+                                (lang == kv::common::kLangEnglish
                                      ? "Corruption detected: record count beyond the end of the file (byte 4)"
                                      : "파일이 손상되었습니다: 레코드 수가 파일의 끝을 넘습니다 (바이트 4)"));
       const std::vector<std::string> details = Boxes();
@@ -73,14 +73,14 @@ TEST_F(DbWindow, AFolderNamedLikeATableSaysItIsAFolder) {
   std::filesystem::create_directories(folder);
   for (const auto& [lang, language] : kLanguages) {
     SCOPED_TRACE(language);
-    kv::shell::NOW_LANG = lang;
+    kv::common::NOW_LANG = lang;
     for (bool fromList : {false, true}) {
       auto o = DBFOPEN(folder, {}, fromList);
       w::headless::RunUntilIdle();
       EXPECT_TRUE(!o || !o->oDbfWnd) << "no window";
       const std::vector<std::string> said = Boxes();
       ASSERT_EQ(said.size(), 1u) << fromList;
-      EXPECT_EQ(Utf8(said[0]), folder + (lang == kv::shell::kLangEnglish ? " is a folder, not a table file."
+      EXPECT_EQ(Utf8(said[0]), folder + (lang == kv::common::kLangEnglish ? " is a folder, not a table file."
                                                                           : " : 테이블 파일이 아니라 폴더입니다."));
     }
   }
@@ -96,7 +96,7 @@ TEST_F(DbWindowDialogs, AReplacedValueThatDoesNotFitNamesTheTableAndTheField) {
   ASSERT_TRUE(o && o->oDbfWnd);
   for (const auto& [lang, language] : kLanguages) {
     SCOPED_TRACE(language);
-    kv::shell::NOW_LANG = lang;
+    kv::common::NOW_LANG = lang;
     std::string said;
     int step = 0;
     w::HWND replace{};
@@ -125,7 +125,7 @@ TEST_F(DbWindowDialogs, AReplacedValueThatDoesNotFitNamesTheTableAndTheField) {
     w::headless::ClearIdleScripts();
     EXPECT_EQ(step, 3);
     EXPECT_EQ(Utf8(said), Head(lang) + "\r\n" + path + "\r\n" +
-                              (lang == kv::shell::kLangEnglish ? "Data width error: NAME"
+                              (lang == kv::common::kLangEnglish ? "Data width error: NAME"
                                                                : "데이터 폭 오류: NAME 필드에 들어가지 않는 값입니다"));
   }
   Close(o);

@@ -25,8 +25,8 @@ class DbWindowScript : public DialogScript {
  protected:
   void SetUp() override {
     DialogScript::SetUp();
-    kv::shell::NOW_LANG = kv::shell::kLangEnglish;
-    kv::shell::NOW_DRIVE = dir.Path() + "/";
+    kv::common::NOW_LANG = kv::common::kLangEnglish;
+    kv::common::NOW_DRIVE = dir.Path() + "/";
     kv::xbase::WorkAreas().CloseAll();
     ::setenv("KORVEX_HOME", dir.Path().c_str(), 1);
     kv::classes::TMdiFrame::Args fa;
@@ -51,7 +51,7 @@ class DbWindowScript : public DialogScript {
     }
     kv::xbase::WorkAreas().CloseAll();
     ::unsetenv("KORVEX_HOME");
-    kv::shell::NOW_LANG = 1;
+    kv::common::NOW_LANG = 1;
     DialogScript::TearDown();
   }
   // The table in a database window, settled.

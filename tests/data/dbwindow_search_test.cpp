@@ -34,12 +34,12 @@ TEST_F(DbWindow, LocateRunsFromTheCurrentRecordToTheEndAndSaysWhenNothingIsFound
     EXPECT_EQ(wa->RecNo(), c.at ? c.at : c.from);
     EXPECT_EQ(moments, c.said.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.said});
   }
-  kv::shell::NOW_LANG = kv::shell::kLangKorean;
+  kv::common::NOW_LANG = kv::common::kLangKorean;
   wa->GoTo(5);
   moments.clear();
   EXPECT_FALSE(LOCATE(*o, false, "AGE = 20"));
   EXPECT_EQ(moments, std::vector<std::string>{K("조건에 맞는 자료가 없습니다.\r\n(현재 레코드부터 끝까지 찾음)")});
-  kv::shell::NOW_LANG = kv::shell::kLangEnglish;
+  kv::common::NOW_LANG = kv::common::kLangEnglish;
   Close(o);
 }
 

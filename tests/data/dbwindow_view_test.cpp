@@ -51,8 +51,8 @@ TEST_F(DbWindow, HeadingFileRoundTripThroughTheWindow) {
 TEST_F(DbWindow, TheMessageBarSpeaksTheInterfaceLanguage) {
   const std::string path = dir / "M.DBF";
   MakeTable(path, "DBFNTX", kFive);
-  for (int lang : {kv::shell::kLangKorean, kv::shell::kLangEnglish}) {
-    kv::shell::NOW_LANG = lang;
+  for (int lang : {kv::common::kLangKorean, kv::common::kLangEnglish}) {
+    kv::common::NOW_LANG = lang;
     auto o = Open(path);
     ASSERT_TRUE(o && o->oMsgBar);
     std::vector<std::string> idle = {kv::sys::Cp949ToUtf8(o->oMsgBar->cMsgDef)};
@@ -73,11 +73,11 @@ TEST_F(DbWindow, TheMessageBarSpeaksTheInterfaceLanguage) {
       const auto has = [&](auto pred) { return std::any_of(t.begin(), t.end(), pred); };
       const bool latin = has([](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; });
       const bool other = has([](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-      if (lang == kv::shell::kLangKorean) EXPECT_FALSE(latin) << t;
+      if (lang == kv::common::kLangKorean) EXPECT_FALSE(latin) << t;
       else EXPECT_FALSE(other) << t;
     }
   }
-  kv::shell::NOW_LANG = kv::shell::kLangEnglish;
+  kv::common::NOW_LANG = kv::common::kLangEnglish;
 }
 
 TEST_F(DbWindow, DamagedTablesOpenNoWindowAndStayAsTheyWere) {
@@ -219,12 +219,12 @@ TEST_F(DbWindow, RefreshShowsTheMissingValueCodeInForce) {
   MakeTable(path, "DBFCDX", kFive);
   auto o = Open(path);
   ASSERT_TRUE(o && o->oDbfWnd);
-  const double old = kv::shell::SYS_MIS;
-  kv::shell::SYS_MIS = -99.99;
+  const double old = kv::common::SYS_MIS;
+  kv::common::SYS_MIS = -99.99;
   o->Refresh();
   ASSERT_TRUE(o->Brw()->nExcept.has_value());
   EXPECT_EQ(*o->Brw()->nExcept, -99.99);
-  kv::shell::SYS_MIS = old;
+  kv::common::SYS_MIS = old;
   Close(o);
 }
 
@@ -259,7 +259,7 @@ TEST_F(DbWindow, TypedTablesRunTheirTestAndClose) {
     EXPECT_EQ(o->oDbfWnd->GetText(), "Group Means Comparison");
     EXPECT_FALSE(w::IsWindowEnabled(frame->hWnd)) << "the frame waits";
     EXPECT_FALSE(o->oMsgBar);
-    kv::shell::NEDITDIR = 1;
+    kv::common::NEDITDIR = 1;
     EXPECT_EQ(BRWMENUITEMS(*o, 1).size(), 3u) << "only the Edit-by items";
     x::WorkAreas().ByAlias(o->cAlias)->GoTo(2);
     w::headless::PressKey(w::VK_DELETE);

@@ -43,8 +43,8 @@ class FrameFixture : public ::testing::Test {
   void SetUp() override {
     kv::win::headless::Install();
     kv::win::script::ResetMessageBoxes();
-    kv::shell::NOW_LANG = kv::shell::kLangEnglish;
-    kv::shell::NOW_DRIVE = dir.Path() + "/";
+    kv::common::NOW_LANG = kv::common::kLangEnglish;
+    kv::common::NOW_DRIVE = dir.Path() + "/";
     kv::xbase::WorkAreas().CloseAll();
     std::filesystem::create_directories(dir / "prog");
     ::setenv("KORVEX_HOME", (dir / "prog").c_str(), 1);
@@ -65,7 +65,7 @@ class FrameFixture : public ::testing::Test {
     }
     kv::xbase::WorkAreas().CloseAll();
     ::unsetenv("KORVEX_HOME");
-    kv::shell::NOW_LANG = kv::shell::kLangKorean;
+    kv::common::NOW_LANG = kv::common::kLangKorean;
   }
   // A database window on the table, once it has settled.
   std::shared_ptr<kv::data::TDBFOpen> Open(const std::string& path) {

@@ -29,7 +29,7 @@ class MemoEditor : public DialogScript {
  protected:
   void SetUp() override {
     DialogScript::SetUp();
-    kv::shell::NOW_LANG = kv::shell::kLangEnglish;
+    kv::common::NOW_LANG = kv::common::kLangEnglish;
   }
   // The editor's bar button of a bitmap name.
   static Step Bar(const std::string& bitmap) {
@@ -172,9 +172,9 @@ TEST_F(MemoEditor, TheTitleSpeaksTheProgramsLanguage) {
   const struct {
     int lang;
     std::string title;
-  } cases[] = {{kv::shell::kLangEnglish, "Memo Field : NOTES"}, {kv::shell::kLangKorean, kv::sys::KO("메모 필드 : NOTES")}};
+  } cases[] = {{kv::common::kLangEnglish, "Memo Field : NOTES"}, {kv::common::kLangKorean, kv::sys::KO("메모 필드 : NOTES")}};
   for (const auto& c : cases) {
-    kv::shell::NOW_LANG = c.lang;
+    kv::common::NOW_LANG = c.lang;
     std::string title;
     Script({Look([&](w::HWND d) { title = w::GetWindowText(d); }), Key(w::VK_ESCAPE)});
     std::string memo = "old";
@@ -182,7 +182,7 @@ TEST_F(MemoEditor, TheTitleSpeaksTheProgramsLanguage) {
     EXPECT_TRUE(Done());
     EXPECT_EQ(title, c.title);
   }
-  kv::shell::NOW_LANG = kv::shell::kLangEnglish;
+  kv::common::NOW_LANG = kv::common::kLangEnglish;
 }
 
 // A NUL byte inside a memo's text (other writers store such memos) is shown as a blank with all the text

@@ -54,7 +54,7 @@ class QueryDialogs : public kvdata::QueryFixture {
     res = w::LoadResourceFile(std::string(KV_BIN_DIR) + "/korvex.res");
     ASSERT_NE(res, w::HINSTANCE{});
     w::SetCurrentResources(res);
-    kv::shell::NOW_DRIVE = dir.Path() + "/";
+    kv::common::NOW_DRIVE = dir.Path() + "/";
     std::filesystem::create_directories(dir / "prog");
     ::setenv("KORVEX_HOME", (dir / "prog").c_str(), 1);
     frame = kvdata::HookedFrame();
@@ -372,7 +372,7 @@ TEST_F(QueryDialogs, AQueryFileNamingAFunctionOutsideTheLanguageIsRefused) {
 
 TEST_F(QueryDialogs, TheExpressionBuilder) {
   Open();
-  WRITEFUNCTIONLIST(kv::shell::DIRPRG() + "/" + FUNCTIONLISTFILE(kv::shell::kLangEnglish), kv::shell::kLangEnglish);
+  WRITEFUNCTIONLIST(kv::common::DIRPRG() + "/" + FUNCTIONLISTFILE(kv::common::kLangEnglish), kv::common::kLangEnglish);
   auto caret = [](w::HWND d) {
     w::DWORD from = 0, to = 0;
     w::SendMessage(w::GetDlgItem(d, 101), w::EM_GETSEL, reinterpret_cast<w::WPARAM>(&from), reinterpret_cast<w::LPARAM>(&to));
@@ -446,16 +446,16 @@ TEST_F(QueryDialogs, TheExpressionBuilder) {
   EXPECT_EQ(EXPRHISTORY(), (std::vector<std::string>{".t.", "AGE>30"}));
 
   // Without the function file the list says so, naming the file, and the builder stays.
-  std::filesystem::remove(kv::shell::DIRPRG() + "/" + FUNCTIONLISTFILE(kv::shell::kLangEnglish));
+  std::filesystem::remove(kv::common::DIRPRG() + "/" + FUNCTIONLISTFILE(kv::common::kLangEnglish));
   Script({{"Index", [&](w::HWND d) { Press(d, 123); }}, {"Index", [&](w::HWND d) { Press(d, 2); }}});
   EXPECT_EQ(EXPBUILDER(o.get(), "Index expression"), "");
   EXPECT_TRUE(Done());
-  EXPECT_EQ(Boxes(), std::vector<std::string>{"Confirm: Can't find Function DBF\n" + kv::shell::DIRPRG() + "/" +
-                                              FUNCTIONLISTFILE(kv::shell::kLangEnglish)});
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"Confirm: Can't find Function DBF\n" + kv::common::DIRPRG() + "/" +
+                                              FUNCTIONLISTFILE(kv::common::kLangEnglish)});
 
   // The filter's builder in Korean has no "all records".
-  kv::shell::NOW_LANG = kv::shell::kLangKorean;
-  Script({{kv::shell::CP949TEXT("자료선택"), [&](w::HWND d) {
+  kv::common::NOW_LANG = kv::common::kLangKorean;
+  Script({{kv::common::CP949TEXT("자료선택"), [&](w::HWND d) {
              EXPECT_FALSE(w::IsWindowVisible(w::GetDlgItem(d, 130)));
              Press(d, 2);
            }}});
@@ -502,12 +502,12 @@ TEST_F(QueryDialogs, AFilterTheRuntimeRefusesIsToldAndTheBuilderStays) {
   EXPECT_EQ(Area().FilterText(), "");
   EXPECT_EQ(Visible().size(), 5u);
 
-  kv::shell::NOW_LANG = kv::shell::kLangKorean;
+  kv::common::NOW_LANG = kv::common::kLangKorean;
   Area().GoTop();
   EXPECT_FALSE(RUNQUERY(*o, cases[1].cond));
   const auto korean = Boxes();
   ASSERT_EQ(korean.size(), 1u);
-  EXPECT_NE(korean[0].find(kv::shell::CP949TEXT("2번 레코드에서 오류: ")), std::string::npos)
+  EXPECT_NE(korean[0].find(kv::common::CP949TEXT("2번 레코드에서 오류: ")), std::string::npos)
       << kv::sys::Cp949ToUtf8(korean[0]);
 }
 
@@ -515,7 +515,7 @@ TEST_F(QueryDialogs, AFilterTheRuntimeRefusesIsToldAndTheBuilderStays) {
 // a reason the runtime words some other way is shown as it is.
 TEST_F(QueryDialogs, TheRuntimesReasonIsToldInKorean) {
   Open();
-  kv::shell::NOW_LANG = kv::shell::kLangKorean;
+  kv::common::NOW_LANG = kv::common::kLangKorean;
   struct Case {
     std::string cond, said;  // UTF-8
   } cases[] = {
@@ -532,7 +532,7 @@ TEST_F(QueryDialogs, TheRuntimesReasonIsToldInKorean) {
   }
   const TExprFailure other{3, kv::xbase::KvError(0, 0, "a reason nobody words", "", "")};
   EXPECT_EQ(kv::sys::Cp949ToUtf8(EXPRFAILURETEXT("X", other)), "X\r\n3번 레코드에서 오류: a reason nobody words");
-  kv::shell::NOW_LANG = kv::shell::kLangEnglish;
+  kv::common::NOW_LANG = kv::common::kLangEnglish;
 }
 
 TEST_F(QueryDialogs, TheFieldSummaryShowsItsFigures) {
@@ -607,11 +607,11 @@ TEST_F(QueryDialogsWide, TheFieldSummaryShowsLargeFiguresAndEveryHeadingWhole) {
   //    sprintf("%.4f", c(sum(x), mean(x), sd(x))) -> 2148146913814.7800 429629382762.9560 335770682053.7379
   const std::vector<std::string> figures = {"5", "123,456,789,012.34", "987,654,321,098.76", "2,148,146,913,814.78",
                                             "429,629,382,762.96", "335,770,682,053.74"};
-  for (const int lang : {kv::shell::kLangEnglish, kv::shell::kLangKorean}) {
-    SCOPED_TRACE(lang == kv::shell::kLangEnglish ? "English" : "Korean");
-    kv::shell::NOW_LANG = lang;
+  for (const int lang : {kv::common::kLangEnglish, kv::common::kLangKorean}) {
+    SCOPED_TRACE(lang == kv::common::kLangEnglish ? "English" : "Korean");
+    kv::common::NOW_LANG = lang;
     std::vector<std::string> shown;
-    Script({{kv::shell::SETLANG(kv::sys::KO("기술통계"), "Descriptive Statistics"), [&](w::HWND d) {
+    Script({{kv::common::SETLANG(kv::sys::KO("기술통계"), "Descriptive Statistics"), [&](w::HWND d) {
                Press(d, 1);
                auto b = std::dynamic_pointer_cast<kv::controls::TCBrowse>(kv::classes::OWNDFROMHWND(w::GetDlgItem(d, 108)));
                ASSERT_TRUE(b);
@@ -635,7 +635,7 @@ TEST_F(QueryDialogsWide, TheFieldSummaryShowsLargeFiguresAndEveryHeadingWhole) {
     EXPECT_TRUE(Done());
     EXPECT_EQ(shown, figures);
   }
-  kv::shell::NOW_LANG = kv::shell::kLangEnglish;
+  kv::common::NOW_LANG = kv::common::kLangEnglish;
 }
 
 }  // namespace

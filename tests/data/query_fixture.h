@@ -23,7 +23,7 @@ class QueryFixture : public ::testing::Test {
   void SetUp() override {
     kv::win::headless::Install(nScreenWidth, nScreenHeight);
     kv::win::script::ResetMessageBoxes();
-    kv::shell::NOW_LANG = kv::shell::kLangEnglish;
+    kv::common::NOW_LANG = kv::common::kLangEnglish;
     kv::data::ops::SETALERTSEAM(kv::data::TABLEALERT);  // as korvex wires it
     kv::data::SETMOMENTMSG([this](const std::string& t) { moments.push_back(t); });
     kv::xbase::WorkAreas().CloseAll();
@@ -33,7 +33,7 @@ class QueryFixture : public ::testing::Test {
     kv::data::ops::SETALERTSEAM(nullptr);
     kv::data::SETMOMENTMSG(nullptr);
     kv::xbase::WorkAreas().CloseAll();
-    kv::shell::NOW_LANG = kv::shell::kLangKorean;
+    kv::common::NOW_LANG = kv::common::kLangKorean;
   }
   // The message boxes shown since the last call, as "caption: text".
   static std::vector<std::string> Boxes() {

@@ -100,12 +100,12 @@ TEST_F(Query, TheExpressionCheck) {
   EXPECT_FALSE(CHKEXPR("AGE +", false, "", &wa));
   EXPECT_TRUE(CHKEXPR("", false, "L", &wa));
   EXPECT_EQ(moments, (std::vector<std::string>{"Incorrect expression", "Correct expression"}));
-  kv::shell::NOW_LANG = kv::shell::kLangKorean;
+  kv::common::NOW_LANG = kv::common::kLangKorean;
   moments.clear();
   EXPECT_FALSE(CHKEXPR("NAME", true, "N", &wa));
-  EXPECT_EQ(Boxes(), std::vector<std::string>{kv::shell::CP949TEXT("표현식 오류: 올바른 표현값 형태: [N]")});
+  EXPECT_EQ(Boxes(), std::vector<std::string>{kv::common::CP949TEXT("표현식 오류: 올바른 표현값 형태: [N]")});
   EXPECT_FALSE(CHKEXPR("NAME +", true, "", &wa));
-  EXPECT_EQ(moments, std::vector<std::string>{kv::shell::CP949TEXT("표현식 오류")});
+  EXPECT_EQ(moments, std::vector<std::string>{kv::common::CP949TEXT("표현식 오류")});
 }
 
 TEST_F(Query, ClausesAreWrittenAsTheDialogWritesThemAndFilterTheTable) {
@@ -362,8 +362,8 @@ TEST_F(Query, HistoryKeepsTheNewestFirstWithoutRepeatingIt) {
 //   f(a[g=="y"]) 2 4.75 7.25 12 6 1.767766952966
 // ONE holds one value (SD 0) and NONE none; G is no number and has no row.
 TEST_F(Query, FieldSummaryAgreesWithR) {
-  const double saved = kv::shell::SYS_MIS;
-  kv::shell::SYS_MIS = -9;
+  const double saved = kv::common::SYS_MIS;
+  kv::common::SYS_MIS = -9;
   const std::string path = dir / "S.DBF";
   x::DbCreate(path, std::vector<x::TFieldSpec>{{"A", 'N', 8, 2}, {"G", 'C', 1, 0}, {"B", 'N', 14, 2}, {"ONE", 'N', 4, 0},
                                                {"NONE", 'N', 4, 0}});
@@ -424,7 +424,7 @@ TEST_F(Query, FieldSummaryAgreesWithR) {
   EXPECT_EQ(SUMMARYNUMBER(-2.125), "-2.13");
   EXPECT_EQ(SUMMARYNUMBER(0.0012, 4), "0.0012") << "a field's own decimals stay";
   EXPECT_EQ(SUMMARYNUMBER(123456789012.5, 1), "123,456,789,012.50") << "a wide sum gets its digits";
-  kv::shell::SYS_MIS = saved;
+  kv::common::SYS_MIS = saved;
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ class SharedUse : public ::testing::Test {
   void SetUp() override {
     w::headless::Install();
     w::script::ResetMessageBoxes();
-    kv::shell::NOW_LANG = kv::shell::kLangEnglish;
+    kv::common::NOW_LANG = kv::common::kLangEnglish;
     x::WorkAreas().CloseAll();
     x::SetClock(TickingClock);
     SetRetryPause([] {});
@@ -59,7 +59,7 @@ class SharedUse : public ::testing::Test {
     x::SetClock(nullptr);
     SetRetryPause(nullptr);
     SetWaitHandler(nullptr);
-    kv::shell::NOW_LANG = 1;
+    kv::common::NOW_LANG = 1;
   }
   std::string Table(const std::string& name, const std::vector<Field>& fields = {{"NAME", 'C', 5}, {"AGE", 'N', 3}}) {
     std::string p = dir / name;

@@ -231,7 +231,7 @@ TEST_F(SheetImport, AWorkbookComesInAsItsSheetsTextWould) {
 TEST_F(SheetImport, NoTextOfTheSheetIsWritten) {
   kvdata::WriteAll(dir_ / "b.xls", Xls({"N", "x"}, LabelSst(0, 0, 0) + LabelSst(1, 0, 1)));
   const std::string work = kv::sys::WorkFolder();
-  const std::string text = (work.empty() ? kv::shell::DIRPRG() : work) + "/_tmp_.txt";
+  const std::string text = (work.empty() ? kv::common::DIRPRG() : work) + "/_tmp_.txt";
   std::remove(text.c_str());
   const kv::data::TImportResult r = kv::data::EXCEL2DBF(dir_ / "b.xls", dir_ / "b.dbf");
   ASSERT_TRUE(r.ok) << r.cDetail;
@@ -288,14 +288,14 @@ TEST_F(SheetImport, ItSaysHowManyCharactersTheCodePageCouldNotKeep) {
 // empty; no table is made.
 TEST_F(SheetImport, AFolderGivenAsTheWorkbookIsSaidToBeAFolder) {
   fs::create_directory(dir_ / "BOOK.XLS");
-  for (int lang : {kv::shell::kLangEnglish, kv::shell::kLangKorean}) {
-    kv::shell::NOW_LANG = lang;
+  for (int lang : {kv::common::kLangEnglish, kv::common::kLangKorean}) {
+    kv::common::NOW_LANG = lang;
     const kv::data::TImportResult r = kv::data::EXCEL2DBF(dir_ / "BOOK.XLS", dir_ / "book.dbf");
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(kv::sys::Cp949ToUtf8(r.cMessage), dir_ / "BOOK.XLS" + (lang == kv::shell::kLangEnglish ? " is a folder, not a file."
+    EXPECT_EQ(kv::sys::Cp949ToUtf8(r.cMessage), dir_ / "BOOK.XLS" + (lang == kv::common::kLangEnglish ? " is a folder, not a file."
                                                                                                     : " : 파일이 아니라 폴더입니다."));
   }
-  kv::shell::NOW_LANG = kv::shell::kLangEnglish;
+  kv::common::NOW_LANG = kv::common::kLangEnglish;
   EXPECT_FALSE(fs::exists(dir_ / "book.dbf"));
 }
 

@@ -28,10 +28,10 @@ class SmallDialogs : public DialogScript {
  protected:
   void SetUp() override {
     DialogScript::SetUp();
-    kv::shell::NOW_LANG = kv::shell::kLangEnglish;
+    kv::common::NOW_LANG = kv::common::kLangEnglish;
   }
   void TearDown() override {
-    kv::shell::NOW_LANG = kv::shell::kLangEnglish;
+    kv::common::NOW_LANG = kv::common::kLangEnglish;
     DialogScript::TearDown();
   }
 };
@@ -84,16 +84,16 @@ TEST_F(SmallDialogs, TheDatabaseErrorBoxNamesTheFileAndTheReasonInTheInterfacesL
     std::function<void()> fail;
     std::string file, head, reason;
   } cases[] = {
-      {kv::shell::kLangEnglish, open, damaged, "The table operation could not be completed.",
+      {kv::common::kLangEnglish, open, damaged, "The table operation could not be completed.",
        "Corruption detected: record count beyond the end of the file (byte 4)"},
       {1, open, damaged, "데이터베이스 작업을 마치지 못했습니다.",
        "파일이 손상되었습니다: 레코드 수가 파일의 끝을 넘습니다 (바이트 4)"},
-      {kv::shell::kLangEnglish, replace, narrow, "The table operation could not be completed.",
+      {kv::common::kLangEnglish, replace, narrow, "The table operation could not be completed.",
        "Data width error: KNAME"},
       {1, replace, narrow, "데이터베이스 작업을 마치지 못했습니다.", "데이터 폭 오류: KNAME 필드에 들어가지 않는 값입니다"},
   };
   for (const Case& c : cases) {
-    kv::shell::NOW_LANG = c.lang;
+    kv::common::NOW_LANG = c.lang;
     std::string shown;
     Script({Look([&](w::HWND d) { shown = Text(d, 101); }), Press(102)});
     c.fail();
@@ -145,9 +145,9 @@ TEST_F(SmallDialogs, TheDatabaseErrorBoxSaysWhatIsWrongWithADamagedIndex) {
     const ops::TOpResult r = ops::Filter(*areas.Current(), "KNAME = \"B\"");
     areas.CloseAll();
     ASSERT_TRUE(r.error.has_value());
-    for (int lang : {kv::shell::kLangEnglish, 1}) {
-      kv::shell::NOW_LANG = lang;
-      const bool english = lang == kv::shell::kLangEnglish;
+    for (int lang : {kv::common::kLangEnglish, 1}) {
+      kv::common::NOW_LANG = lang;
+      const bool english = lang == kv::common::kLangEnglish;
       std::string shown;
       Script({Look([&](w::HWND d) { shown = Text(d, 101); }), Press(102)});
       DBFALERT(*r.error);
@@ -179,15 +179,15 @@ TEST_F(SmallDialogs, ADamagedFileMetAtWorkIsSaidInTheInterfacesLanguage) {
     int lang;
     const char* want;
   } cases[] = {
-      {memo, kv::shell::kLangEnglish,
+      {memo, kv::common::kLangEnglish,
        "/data/M.FPT corrupted, cannot read.\r\nCorruption detected: memo pointer past the end of the memo file (byte 1024)"},
       {memo, 1, "/data/M.FPT 깨져서 읽을 수 없슴\r\n파일이 손상되었습니다: 메모 위치가 메모 파일의 끝을 넘습니다 (바이트 1024)"},
-      {index, kv::shell::kLangEnglish,
+      {index, kv::common::kLangEnglish,
        "/data/T.NTX corrupted, cannot read.\r\nCorruption detected on auto-open index file: page pointer out of range (byte 16384)"},
       {index, 1, "/data/T.NTX 깨져서 읽을 수 없슴\r\n인덱스 파일이 깨졌습니다: 페이지 위치가 파일의 범위를 벗어났습니다 (바이트 16384)"},
   };
   for (const Case& c : cases) {
-    kv::shell::NOW_LANG = c.lang;
+    kv::common::NOW_LANG = c.lang;
     DAMAGEALERT(c.error);
     auto boxes = w::script::TakeMessageBoxes();
     ASSERT_EQ(boxes.size(), 1u);
@@ -267,7 +267,7 @@ TEST_F(SmallDialogs, BlankEntriesAndFileNamesAreRefusedInWords) {
       EXPECT_EQ(boxes[0].caption, c.caption);
     }
   }
-  kv::shell::NOW_LANG = kv::shell::kLangKorean;
+  kv::common::NOW_LANG = kv::common::kLangKorean;
   EXPECT_FALSE(BLANKFILE("/data/"));
   auto boxes = w::script::TakeMessageBoxes();
   ASSERT_EQ(boxes.size(), 1u);

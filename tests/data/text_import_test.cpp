@@ -221,16 +221,16 @@ TEST(TextImport, TheNoteOfCharactersNotKeptInBothLanguages) {
     int lang;
     const char* text;
   } cases[] = {
-      {0, kv::shell::kLangEnglish, ""},
-      {1, kv::shell::kLangEnglish, "1 character is not in the table's code page (CP949), which cannot hold it: stored as \"?\"."},
-      {3, kv::shell::kLangEnglish, "3 characters are not in the table's code page (CP949), which cannot hold them: stored as \"?\"."},
-      {3, kv::shell::kLangKorean, "테이블의 코드 페이지(CP949)에 없는 문자 3개는 테이블에 담을 수 없어 \"?\"로 저장했습니다."},
+      {0, kv::common::kLangEnglish, ""},
+      {1, kv::common::kLangEnglish, "1 character is not in the table's code page (CP949), which cannot hold it: stored as \"?\"."},
+      {3, kv::common::kLangEnglish, "3 characters are not in the table's code page (CP949), which cannot hold them: stored as \"?\"."},
+      {3, kv::common::kLangKorean, "테이블의 코드 페이지(CP949)에 없는 문자 3개는 테이블에 담을 수 없어 \"?\"로 저장했습니다."},
   };
   for (const auto& c : cases) {
-    kv::shell::NOW_LANG = c.lang;
+    kv::common::NOW_LANG = c.lang;
     EXPECT_EQ(kv::sys::Cp949ToUtf8(kv::data::UnkeptNotice(c.n)), c.text);
   }
-  kv::shell::NOW_LANG = kv::shell::kLangEnglish;
+  kv::common::NOW_LANG = kv::common::kLangEnglish;
 }
 
 }  // namespace

@@ -75,10 +75,10 @@ TEST_F(TypedWizards, EachAsksItsSizeAndOpensItsTypedTable) {
     EXPECT_TRUE(opened->lCross);
     EXPECT_EQ(opened->lMeans, c.lMeans);
     EXPECT_EQ(opened->lCorr, c.lCorr);
-    EXPECT_EQ(kv::shell::SYS_MIS, 0) << "the missing-value code is back";
+    EXPECT_EQ(kv::common::SYS_MIS, 0) << "the missing-value code is back";
     x::TWorkArea* wa = x::WorkAreas().ByAlias(opened->cAlias);
     ASSERT_TRUE(wa);
-    EXPECT_EQ(std::filesystem::path(wa->FileName()).parent_path(), std::filesystem::path(kv::shell::DIRPRG()));
+    EXPECT_EQ(std::filesystem::path(wa->FileName()).parent_path(), std::filesystem::path(kv::common::DIRPRG()));
     std::vector<std::string> names;
     for (int i = 1; i <= wa->FieldCount(); ++i) names.push_back(wa->FieldName(i));
     EXPECT_EQ(names, c.fields);

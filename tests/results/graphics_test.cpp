@@ -44,7 +44,7 @@ class GraphicsTest : public ResultsFixture {
   void SetUp() override {
     ResultsFixture::SetUp();
     REGISTERGRAPHCONTROL();
-    kv::shell::SYS_MIS = kMis;
+    kv::common::SYS_MIS = kMis;
     // The same records in R:
     //   X <- c(1.5, 2.5, NA, 4, 6, 3); Y <- c(2, 4, 5, NA, 7, 1); Z <- c(1, NA, NA, NA, NA, NA)
     //   S <- c("a", "b", "a", NA, "b", "a"); T <- c("p", "q", "p", "q", "p", "q")
@@ -137,7 +137,7 @@ TEST_F(GraphicsTest, ChoicesThatCannotBeDrawnStopWithTheirMessage) {
     const char *first, *second, *group;
     std::string alert;
   } cases[] = {
-      {"X", "Z", "", kv::shell::AMSG_[42]},                 // Z has one value: no mean to compare
+      {"X", "Z", "", kv::common::AMSG_[42]},                 // Z has one value: no mean to compare
       {"E", "", "", "E: No group to compare!"},              // no value to count
       {"S", "E", "", "E: No group to compare!"},
       {"X", "Y", "E", "E: No group to compare!"},
@@ -145,7 +145,7 @@ TEST_F(GraphicsTest, ChoicesThatCannotBeDrawnStopWithTheirMessage) {
   for (const Case& c : cases) {
     const TGraphicsData d = GRAPHICSDATA(*area_, c.first, c.second, c.group, 4);
     EXPECT_EQ(d.cAlert, c.alert) << c.first << "," << c.second << "," << c.group;
-    EXPECT_EQ(d.cAlertTitle, kv::shell::AMSG_[57]);
+    EXPECT_EQ(d.cAlertTitle, kv::common::AMSG_[57]);
     EXPECT_TRUE(d.aData.IsNil());
   }
   // More than 200 values to cross.
@@ -155,7 +155,7 @@ TEST_F(GraphicsTest, ChoicesThatCannotBeDrawnStopWithTheirMessage) {
     area_->FieldPut(4, Value::Char("a"));
   }
   const TGraphicsData d = GRAPHICSDATA(*area_, "S", "T", "", 4);
-  EXPECT_EQ(d.cAlert, kv::shell::AMSG_[43]);
+  EXPECT_EQ(d.cAlert, kv::common::AMSG_[43]);
   EXPECT_TRUE(d.aData.IsNil());
 }
 

@@ -551,8 +551,8 @@ TEST_F(PreviewTest, AProportionPastThePaperSaysWhatIsCutAndFits) {
 // In English the preview's print and page-setup dialogs, captioned in English, label every control in English
 // too.
 TEST_F(PreviewTest, ThePrintAndPageSetupDialogsSpeakEnglishInEnglish) {
-  const int saved = kv::shell::NOW_LANG;
-  kv::shell::NOW_LANG = kv::shell::kLangEnglish;
+  const int saved = kv::common::NOW_LANG;
+  kv::common::NOW_LANG = kv::common::kLangEnglish;
   KVPREVIEW(Job(1));
   const struct {
     int cmd;
@@ -579,7 +579,7 @@ TEST_F(PreviewTest, ThePrintAndPageSetupDialogsSpeakEnglishInEnglish) {
     EXPECT_TRUE(korean.empty()) << ::testing::PrintToString(korean);
   }
   Do(kPvExit);
-  kv::shell::NOW_LANG = saved;
+  kv::common::NOW_LANG = saved;
 }
 
 // The switches shape every preview opened after them: no message bar, menu or background picture, a caption

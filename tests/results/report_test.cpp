@@ -536,8 +536,8 @@ TEST_F(ReportTest, TablePrintRunsUnderAMeterWhoseCancelStopsAfterTheRecordBeingP
 
 // In English, File > Print's dialog and Data > Report's dialog show no Korean text on any control.
 TEST_F(ReportTest, PrintAndReportDialogsSpeakEnglishInEnglish) {
-  const int saved = kv::shell::NOW_LANG;
-  kv::shell::NOW_LANG = kv::shell::kLangEnglish;
+  const int saved = kv::common::NOW_LANG;
+  kv::common::NOW_LANG = kv::common::kLangEnglish;
   xb::TWorkArea& area = *xb::WorkAreas().Current();
   const struct {
     const char* dialog;
@@ -567,7 +567,7 @@ TEST_F(ReportTest, PrintAndReportDialogsSpeakEnglishInEnglish) {
     EXPECT_GT(labels, 8);
     EXPECT_TRUE(korean.empty()) << ::testing::PrintToString(korean);
   }
-  kv::shell::NOW_LANG = saved;
+  kv::common::NOW_LANG = saved;
 }
 
 // Data > Report confirmed with an invalid sub-total expression (Enter in the field presses OK without the field
@@ -643,7 +643,7 @@ std::vector<TPageText> PageTexts(const std::string& file) {
 // into each other), and a page never holds the headings and the footer alone (lines that filled page 1
 // exactly left a second page of nothing, and so did the blank lines a result page ends with after them).
 TEST_F(ReportTest, AResultPagesLinesStayAboveTheFooterAndNoPageIsLeftEmpty) {
-  const int lang = kv::shell::NOW_LANG;
+  const int lang = kv::common::NOW_LANG;
   // The pages of a result page of nRows lines under its heading (and nBlanks blank lines after them), each
   // page's texts.
   const auto run = [&](int nRows, int nBlanks) {

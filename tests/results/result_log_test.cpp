@@ -97,7 +97,7 @@ TEST_F(ResultLogTest, ALogDamagedOnDiskIsRebuiltAndTheRunGoesOn) {
   // new run logs from record 1.
   std::ofstream(dbf, std::ios::binary | std::ios::in) << "garbage garbage garbage";
   fs::remove(fpt);
-  kv::shell::APP_INIT();
+  kv::common::APP_INIT();
   EXPECT_FALSE(LOGEXISTS());
   EXPECT_EQ(SAVERESULTTEXT("First of the run\r\n"), 1);
 }
@@ -106,13 +106,13 @@ TEST_F(ResultLogTest, ALogDamagedOnDiskIsRebuiltAndTheRunGoesOn) {
 // log stays whole and goes on taking pages; once the first is killed, the next start-up clears it.
 TEST_F(ResultLogTest, ASecondCopyLeavesARunningCopysLogUsable) {
   kvtest::TRunningCopy first([&] {
-    kv::shell::CLAIMWORKFOLDERS();
+    kv::common::CLAIMWORKFOLDERS();
     return SAVERESULTTEXT("First copy\r\n") == 1 && SAVERESULTTEXT(std::string(3000, 'x') + "\r\n") == 2;
   });
   ASSERT_TRUE(first.Started());
 
-  kv::shell::APP_INIT();
-  kv::shell::KORVEXEXITPROC();
+  kv::common::APP_INIT();
+  kv::common::KORVEXEXITPROC();
   std::vector<TLogEntry> log = READLOG();
   ASSERT_EQ(log.size(), 2u);
   EXPECT_EQ(log[0].cTitle, "Firstcopy");
@@ -121,7 +121,7 @@ TEST_F(ResultLogTest, ASecondCopyLeavesARunningCopysLogUsable) {
   EXPECT_TRUE(win::script::TakeMessageBoxes().empty());
 
   first.Kill();
-  kv::shell::APP_INIT();
+  kv::common::APP_INIT();
   EXPECT_FALSE(LOGEXISTS());
 }
 

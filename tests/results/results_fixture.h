@@ -46,8 +46,8 @@ class ResultsFixture : public ::testing::Test, public kvscript::UserScript {
     fs::create_directories(dir_);
     ::setenv(kv::sys::kHomeVariable, dir_.c_str(), 1);
     kv::sys::ChangeFolder(dir_.string());
-    kv::shell::RESETGLOBALS();
-    kv::shell::NOW_DRIVE = dir_.string() + "/";
+    kv::common::RESETGLOBALS();
+    kv::common::NOW_DRIVE = dir_.string() + "/";
     Lang(2);
     OpenScreen();
     win::script::ResetMessageBoxes();
@@ -65,8 +65,8 @@ class ResultsFixture : public ::testing::Test, public kvscript::UserScript {
   }
 
   void Lang(int n) {
-    kv::shell::NOW_LANG = n;
-    kv::shell::AMSG_ = kv::shell::MESSAGE(n);
+    kv::common::NOW_LANG = n;
+    kv::common::AMSG_ = kv::common::MESSAGE(n);
   }
 
   // A page file of the given UTF-8 lines, written as the statistics write theirs (CP949, CR LF).

@@ -35,6 +35,11 @@
 #include "tests/user_script.h"
 
 namespace kv::shell {
+
+using kv::common::NOW_LANG;
+using kv::common::SYS_MIS;
+using kv::common::kLangEnglish;
+
 namespace {
 
 namespace fs = std::filesystem;

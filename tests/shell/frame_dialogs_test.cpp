@@ -33,6 +33,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace w = kv::win;
 using namespace kv::shell;
+using namespace kv::common;
 
 class FrameDialogs : public kvdlg::DialogScript, public kvshell::TestHome {
  protected:

@@ -29,6 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace w = kv::win;
 using namespace kv::shell;
+using namespace kv::common;
 
 class FrameGoldens : public kvdlg::DialogScript, public kvshell::TestHome {
  protected:

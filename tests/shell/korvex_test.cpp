@@ -71,8 +71,8 @@ TEST_F(Korvex, RegisteredFrameRunsBetweenStartUpAndExit) {
     gotFile = cFile;
     gotRecent = cRecent;
     EXPECT_EQ(fs::current_path(), fs::path(home_));  // korvex starts in its home folder
-    temp = kv::shell::TEMPFILE("DBF");
-    kv::shell::SYS_MIS = -9.5;
+    temp = kv::common::TEMPFILE("DBF");
+    kv::common::SYS_MIS = -9.5;
   });
   std::string arg0 = "korvex", arg1 = "DATA.DBF";
   char* argv[] = {arg0.data(), arg1.data(), nullptr};
@@ -89,7 +89,7 @@ TEST_F(Korvex, RegisteredFrameRunsBetweenStartUpAndExit) {
 TEST_F(Korvex, ErrorEscapingTheFrameStillRunsTheExit) {
   std::string temp;
   kv::shell::SETFRAMEMAIN([&](const std::string&, const std::string&) {
-    temp = kv::shell::TEMPFILE("NTX");
+    temp = kv::common::TEMPFILE("NTX");
     throw std::runtime_error("frame failed");
   });
   char arg0[] = "korvex";

@@ -39,6 +39,7 @@ namespace fs = std::filesystem;
 namespace c = kv::classes;
 namespace w = kv::win;
 using namespace kv::shell;
+using namespace kv::common;
 
 std::string ReadFile(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);

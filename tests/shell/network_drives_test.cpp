@@ -42,6 +42,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace w = kv::win;
 using namespace kv::shell;
+using namespace kv::common;
 
 bool Executable(const char* path) { return ::access(path, X_OK) == 0; }
 

@@ -30,6 +30,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace w = kv::win;
 using namespace kv::shell;
+using namespace kv::common;
 
 class Settings : public kvdlg::DialogScript, public kvshell::TestHome {
  protected:

@@ -333,15 +333,15 @@ TEST_F(Smtp, NoLoginOverAConnectionThatIsNotEncrypted) {
     int lang;
     const char *says, *setting, *title;  // the refusal's text (its start), the setting it names and its title
   } cases[] = {
-      {false, kv::shell::kLangEnglish, "0001 The mail was not sent: the server offers no encryption (STARTTLS)",
+      {false, kv::common::kLangEnglish, "0001 The mail was not sent: the server offers no encryption (STARTTLS)",
        "[Error Mail] Allow Plain Text=1", "no STARTTLS"},
-      {false, kv::shell::kLangKorean, "0001 메일을 보내지 않았습니다: 서버가 암호화(STARTTLS)를 제공하지 않으며",
+      {false, kv::common::kLangKorean, "0001 메일을 보내지 않았습니다: 서버가 암호화(STARTTLS)를 제공하지 않으며",
        "[Error Mail] Allow Plain Text=1", "암호화 없음 (STARTTLS)"},
-      {true, kv::shell::kLangEnglish, "", "", ""},
+      {true, kv::common::kLangEnglish, "", "", ""},
   };
   for (const TCase& c : cases) {
     const bool allowed = c.allowed;
-    kv::shell::NOW_LANG = c.lang;
+    kv::common::NOW_LANG = c.lang;
     SCOPED_TRACE(allowed ? "plain text allowed" : "plain text not allowed");
     ScriptedServer server({hi, offers, offers, "334 VXNlcm5hbWU6\r\n", "535 no\r\n"});
     auto m = TKvSmtpServer::New(wnd, "", "a@b", "c@d", "s", "body", {}, true, "127.0.0.1", "id", "pw");
@@ -362,7 +362,7 @@ TEST_F(Smtp, NoLoginOverAConnectionThatIsNotEncrypted) {
       EXPECT_EQ(kv::sys::Cp949ToUtf8(errorReply), c.title);
     }
   }
-  kv::shell::NOW_LANG = kv::shell::kLangKorean;
+  kv::common::NOW_LANG = kv::common::kLangKorean;
 }
 
 // A server that stays silent at any step, or sends a line without end, ends the dialogue within the bound

@@ -24,8 +24,8 @@ class TestHome {
     std::filesystem::remove_all(home);
     std::filesystem::create_directories(home / "data");
     ::setenv("KORVEX_HOME", home.c_str(), 1);
-    kv::shell::NOW_DRIVE = (home / "data").string() + "/";
-    kv::shell::NOW_LANG = kv::shell::kLangEnglish;
+    kv::common::NOW_DRIVE = (home / "data").string() + "/";
+    kv::common::NOW_LANG = kv::common::kLangEnglish;
   }
   // The frame's tables are not opened but recorded in `opened`.
   void RecordTableOpens() {
@@ -36,7 +36,7 @@ class TestHome {
   }
   void RemoveHome() {
     kv::shell::SETDBFOPENER(nullptr);
-    kv::shell::NOW_LANG = kv::shell::kLangEnglish;
+    kv::common::NOW_LANG = kv::common::kLangEnglish;
     ::unsetenv("KORVEX_HOME");
     kv::xbase::WorkAreas().CloseAll();
     std::filesystem::remove_all(home);

@@ -60,13 +60,13 @@ struct TBox {
 class Wiring : public ::testing::Test {
  protected:
   void SetUp() override {
-    kv::shell::NOW_LANG = kv::shell::kLangEnglish;  // the texts looked for are the English ones, whichever test ran first
+    kv::common::NOW_LANG = kv::common::kLangEnglish;  // the texts looked for are the English ones, whichever test ran first
     notDbf_ = (fs::temp_directory_path() / ("kv_wiring_" + std::to_string(::getpid()) + ".dbf")).string();
     std::ofstream(notDbf_) << "not a table";
   }
   void TearDown() override {
     kv::shell::UNWIRE();
-    kv::shell::NOW_LANG = kv::shell::kLangEnglish;
+    kv::common::NOW_LANG = kv::common::kLangEnglish;
     kv::win::script::ResetMessageBoxes();
     std::remove(notDbf_.c_str());
   }
@@ -117,19 +117,19 @@ TEST_F(Wiring, HeadlessScreenShowsEveryLayersAlertsInTheStartUpLanguage) {
   };
   const std::string file = notDbf_;
   const std::vector<TCase> cases = {
-      {kv::shell::kLangEnglish, [&] { kv::xbase::IS_DBF(file); },
+      {kv::common::kLangEnglish, [&] { kv::xbase::IS_DBF(file); },
        {TMsgKind::Alert, file + " is corrupted or is not a valid database file.", "File Open Error"}},
       {1, [&] { kv::xbase::IS_DBF(file); },
        {TMsgKind::Alert, "파일이 깨졌거나 데이터베이스 파일이 아닙니다.", "파일 열기"}},
-      {kv::shell::kLangEnglish, [] { kv::stats::MATOUT(kv::stats::TVector{0.25}); },
+      {kv::common::kLangEnglish, [] { kv::stats::MATOUT(kv::stats::TVector{0.25}); },
        {TMsgKind::Info, std::string(18, ' ') + "0.25000", ""}},
-      {kv::shell::kLangEnglish, [] { kv::engine::ShowMessage("cannot open in.txt"); },
+      {kv::common::kLangEnglish, [] { kv::engine::ShowMessage("cannot open in.txt"); },
        {TMsgKind::Info, "cannot open in.txt", ""}},
   };
   Headless();
   for (const TCase& c : cases) {
     boxes_.clear();
-    kv::shell::NOW_LANG = c.nLang;
+    kv::common::NOW_LANG = c.nLang;
     c.raise();
     ASSERT_EQ(boxes_.size(), 1u) << c.expected.text;
     EXPECT_EQ(boxes_[0], c.expected) << boxes_[0].text << " | " << boxes_[0].title;
@@ -190,11 +190,11 @@ TEST_F(Wiring, MessageBoxButtonsSpeakTheProgramsLanguage) {
       {1, MB_YESNO, {"예(&Y)", "아니오(&N)"}},
       {1, MB_OKCANCEL, {"확인", "취소"}},
       {1, MB_ABORTRETRYIGNORE, {"중단(&A)", "다시 시도(&R)", "무시(&I)"}},
-      {kv::shell::kLangEnglish, MB_YESNOCANCEL, {"&Yes", "&No", "Cancel"}},
-      {kv::shell::kLangEnglish, MB_OK, {"OK"}},
+      {kv::common::kLangEnglish, MB_YESNOCANCEL, {"&Yes", "&No", "Cancel"}},
+      {kv::common::kLangEnglish, MB_OK, {"OK"}},
   };
   for (const Case& c : cases) {
-    kv::shell::NOW_LANG = c.nLang;
+    kv::common::NOW_LANG = c.nLang;
     std::vector<std::string> buttons;
     headless::OnIdle([&] {
       HWND box = GetActiveWindow();
@@ -237,7 +237,7 @@ TEST_F(Wiring, HelpItemsHandTheirLinkToTheDesktopOpenerOrSayWhyNot) {
       // The message names the file korvex reads the setting from.
       {"MAILTO", "", "",
        "No support mail address is set: add Support Mail=<address> to the [Configuration] section of " +
-           kv::sys::SystemName(kv::shell::KORVEXINI()) + "."},
+           kv::sys::SystemName(kv::common::KORVEXINI()) + "."},
       {"MAILTO", "mailto:a@b c", "", "No support mail address is set"},
       {"WEBPAGE", shortcut("[InternetShortcut]\r\nURL=https://korvex.example/home?a=1&b=2\r\n"),
        "https://korvex.example/home?a=1&b=2", ""},
@@ -319,7 +319,7 @@ TEST_F(Wiring, KorvexStartUpAndExitSteps) {
   ::setenv("KORVEX_HOME", home.c_str(), 1);
   kv::controls::SETHPLUS(1);
   kv::win::FreeAllResources();
-  kv::shell::APP_INIT();
+  kv::common::APP_INIT();
   EXPECT_EQ(kv::controls::nBrwRowPlus(), 6);
   ASSERT_EQ(kv::shell::GETOBJBMPS().size(), 11u);
   ASSERT_EQ(kv::shell::GETRPTBMPS().size(), 3u);
@@ -332,7 +332,7 @@ TEST_F(Wiring, KorvexStartUpAndExitSteps) {
   auto& areas = kv::xbase::WorkAreas();
   areas.Use(table, "T1", true);
   areas.Use(table, "T2", true);
-  kv::shell::KORVEXEXITPROC();
+  kv::common::KORVEXEXITPROC();
   for (int i = 1; i <= kv::xbase::TWorkAreas::kMaxAreas; ++i) {
     areas.Select(i);
     EXPECT_FALSE(areas.Used()) << i;
@@ -361,14 +361,14 @@ TEST_F(Wiring, KorvexShowsPagesInResultWindowsAndTheMenuOpensTheReportViewer) {
   EXPECT_EQ(shown[0].text, "No statistical result file exists!");
   // The resource file is loaded by start-up itself, before anything may show a dialog, and freed at exit.
   kv::win::FreeAllResources();
-  ASSERT_TRUE(kv::shell::LIFECYCLEHOOKS().loadResources);
-  kv::shell::LIFECYCLEHOOKS().loadResources();
+  ASSERT_TRUE(kv::common::LIFECYCLEHOOKS().loadResources);
+  kv::common::LIFECYCLEHOOKS().loadResources();
   const bool beside = fs::exists(fs::path(kv::sys::ExecutableFolder()) / "korvex.res");
   EXPECT_EQ(kv::win::FindDialogTemplate({}, "D_Result") != nullptr, beside) << "the file beside the program, or none";
-  kv::shell::LIFECYCLEHOOKS().freeResources();
+  kv::common::LIFECYCLEHOOKS().freeResources();
   EXPECT_EQ(kv::win::GetCurrentResources(), kv::win::HINSTANCE{});
   kv::shell::UNWIRE();
-  EXPECT_FALSE(kv::shell::LIFECYCLEHOOKS().loadResources);
+  EXPECT_FALSE(kv::common::LIFECYCLEHOOKS().loadResources);
   EXPECT_FALSE(kv::shell::HASMENUACTION("VIEWLOG"));
   EXPECT_FALSE(kv::classes::KV_SETKEY(kv::win::VK_F9));
   ::unsetenv("KORVEX_HOME");
@@ -392,13 +392,13 @@ TEST_F(Wiring, IndexRebuiltAtOpenShowsTheWaitMessage) {
     std::string expected;
   };
   const std::vector<TCase> cases = {
-      {".NTX", "DBFNTX", kv::shell::kLangEnglish, "Wait please..."},
+      {".NTX", "DBFNTX", kv::common::kLangEnglish, "Wait please..."},
       {".CDX", "DBFCDX", 1, "진행 중입니다..."},
   };
   Headless();
   for (const TCase& c : cases) {
     const std::string bag = (dir / ("N" + c.ext)).string();
-    kv::shell::NOW_LANG = c.nLang;
+    kv::common::NOW_LANG = c.nLang;
     ASSERT_NO_FATAL_FAILURE(MismatchedIndex(table, bag, c.driver));
     x::TWorkAreas areas;
     // A clean open shows nothing; the mismatched one shows the wait message once, in the language set.

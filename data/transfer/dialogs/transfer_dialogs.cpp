@@ -36,7 +36,7 @@ namespace kv::data {
 namespace win = kv::win;
 namespace xb = kv::xbase;
 using kv::results::TResDialog;
-using kv::shell::SETLANG;
+using kv::common::SETLANG;
 
 namespace {
 
@@ -51,7 +51,7 @@ std::string RealPath(const std::string& f) {
 // The English texts of OK and Cancel, and the caption, on every dialog here.
 void Texts(TResDialog& d, const std::string& cCaption) {
   d.aTexts = {{0, cCaption}};
-  if (kv::shell::NOW_LANG == kv::shell::kLangEnglish) {
+  if (kv::common::NOW_LANG == kv::common::kLangEnglish) {
     d.aTexts.push_back({1, "OK"});
     d.aTexts.push_back({2, "Cancel"});
   }
@@ -140,7 +140,7 @@ std::string TargetProblem(const std::string& cTarget) {
 std::string ImportFailure(const TImportResult& r) {
   const bool text = r.cMessage == TEXTIMPORTERROR();
   if (!text && r.cMessage != EXCELIMPORTERROR()) return r.cMessage;
-  std::string out = kv::shell::NOW_LANG == kv::shell::kLangEnglish ? r.cMessage
+  std::string out = kv::common::NOW_LANG == kv::common::kLangEnglish ? r.cMessage
                     : text ? SETLANG("파일을 변환하는 중에 오류가 생겼습니다.\r\n원래의 가져올 파일을 확인하십시오.", "")
                            : SETLANG("Excel 파일을 변환하는 중에 오류가 생겼습니다.\r\n원래의 Excel 파일과 만들어진 데이터베이스 파일을 확인하십시오.", "");
   if (!r.cDetail.empty()) out += "\r\n\r\n" + SETLANG("원인: ", "Reason: ") + IMPORTREASON(r.cDetail);
@@ -164,7 +164,7 @@ bool CHECKALL(std::string& cFile, const std::string& cExt, bool lNoAsk) {
   }
   if (kv::sys::BaseName(name).find('.') == std::string::npos) name += "." + xb::UPPER(cExt);
   // The name keeps the case the user gave it: file names differ by case here.
-  if (name.find('/') == std::string::npos) name = kv::shell::NOW_DRIVE + name;
+  if (name.find('/') == std::string::npos) name = kv::common::NOW_DRIVE + name;
   // A table's name means the table of that name in any case, as the runtime opens and writes tables: one
   // that differs only by case is the file that would be replaced.
   if (xb::UPPER(cExt) == "DBF")
@@ -190,7 +190,7 @@ bool NOTSAMEDBF(const std::string& cTarget, const std::string& cSource) {
   std::string t = Trim(cTarget);
   if (t.empty()) return true;
   if (xb::UPPER(t).find(".DBF") == std::string::npos) t += ".DBF";
-  if (t.find('/') == std::string::npos) t = kv::shell::NOW_DRIVE + t;
+  if (t.find('/') == std::string::npos) t = kv::common::NOW_DRIVE + t;
   const std::string a = RealPath(t), b = RealPath(cSource);
   if (!a.empty() && a == b) {
     Alert(SETLANG("현재 사용중인 데이터베이스 파일입니다.", "Output file can not overwrite the current database!"),
@@ -240,7 +240,7 @@ void SaveAsDialog(xb::TWorkArea& area, const std::string& cCaption, const std::s
   d->bCommand = [&](TResDialog& dlg, int id, int code) {
     if (code != 0) return false;
     if (id == 121) {
-      const std::string c = GETDIRFILE(kv::shell::NOW_DRIVE, cExt);
+      const std::string c = GETDIRFILE(kv::common::NOW_DRIVE, cExt);
       if (!c.empty()) dlg.SetText(120, c);
       return true;
     }
@@ -291,7 +291,7 @@ void DBF2TXT(TDBFOpen& oSelf) {
       return false;
     }
     if (id == 112) {
-      const std::string c = GETDIRFILE(kv::shell::NOW_DRIVE, kExt[kind(dlg) - 1]);
+      const std::string c = GETDIRFILE(kv::common::NOW_DRIVE, kExt[kind(dlg) - 1]);
       if (!c.empty()) dlg.SetText(110, c);
       return true;
     }
@@ -332,7 +332,7 @@ void DBF2XLS(TDBFOpen& oSelf) {
     if (code != 0) return false;
     if (id == 121) {
       const std::string c = kv::results::CGETFILE("Excel File (*.xls) |*.xls|Excel File (*.xlsx) |*.xlsx",
-                                                  SETLANG("데이터베이스 선택", "Select a DBF"), kv::shell::NOW_DRIVE, true);
+                                                  SETLANG("데이터베이스 선택", "Select a DBF"), kv::common::NOW_DRIVE, true);
       if (!c.empty() && c.find_first_of("*?") == std::string::npos) dlg.SetText(120, c);
       return true;
     }
@@ -395,14 +395,14 @@ std::string TEXT2DBF(const std::string& cStartFolder) {
       const std::string mask = dlg.Checked(101) ? "CSV Files (*.csv)    |*.csv|Text Files (*.txt)    |*.txt|" + all
                                                 : "Text Files (*.txt)    |*.txt|" + all;
       const std::string c = kv::results::CGETFILE(mask, "Import CSV File",
-                                                  cStartFolder.empty() ? kv::shell::NOW_DRIVE : cStartFolder, false);
+                                                  cStartFolder.empty() ? kv::common::NOW_DRIVE : cStartFolder, false);
       if (!c.empty()) dlg.SetText(110, c);
       return true;
     }
     if (id != 1) return false;
     const std::string file = Trim(dlg.Text(110));
     if (!file.empty() && kv::sys::IsDirectory(kv::sys::NativeName(file))) {
-      Alert(kv::shell::FOLDERNOTFILE(file, false), "File Import");
+      Alert(kv::common::FOLDERNOTFILE(file, false), "File Import");
       return true;
     }
     if (file.empty() || !kv::sys::FileExists(kv::sys::NativeName(file))) {
@@ -443,7 +443,7 @@ std::string XLS2DBF() {
     if (code != 0) return false;
     if (id == 111) {
       const std::string c = kv::results::CGETFILE("Excel File (*.xls) |*.xl*|" + SETLANG("모든 파일", "All files") + " (*.*) |*.*",
-                                                  SETLANG("Database 선택", "Select a DBF"), kv::shell::NOW_DRIVE, false);
+                                                  SETLANG("Database 선택", "Select a DBF"), kv::common::NOW_DRIVE, false);
       if (!c.empty()) {
         dlg.SetText(110, c);
         dlg.SetText(120, ReplaceExt(c, ".dbf"));
@@ -452,7 +452,7 @@ std::string XLS2DBF() {
     }
     if (id == 121) {
       const std::string c = kv::results::CGETFILE("Database File (*.dbf) |*.dbf", SETLANG("Database 선택", "Select a DBF"),
-                                                  kv::shell::NOW_DRIVE, true);
+                                                  kv::common::NOW_DRIVE, true);
       if (!c.empty()) dlg.SetText(120, c);
       return true;
     }
@@ -508,7 +508,7 @@ void SUMM2WKS(const TSummary& s) {
     }
     sheet.O("Range", {"A3"}).Invoke("Select");
     // An unsaved workbook has no file for a viewer: it is saved as a scratch copy in the program folder.
-    xl.O("ActiveWorkbook").Invoke("SaveAs", {kv::sys::JoinPath(kv::shell::DIRPRG(), "_tmp_summary.xlsx")});
+    xl.O("ActiveWorkbook").Invoke("SaveAs", {kv::sys::JoinPath(kv::common::DIRPRG(), "_tmp_summary.xlsx")});
     xl.Put("Visible", xb::Value::Logical(true));
   });
 }

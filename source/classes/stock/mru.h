@@ -15,7 +15,7 @@
 
 namespace kv::classes {
 
-class TMru : public shell::TMru, public std::enable_shared_from_this<TMru> {
+class TMru : public common::TMru, public std::enable_shared_from_this<TMru> {
  public:
   using BAction = std::function<void(const std::string& cFile, TMru& oMru)>;
   PMenu oMenu;
@@ -27,10 +27,10 @@ class TMru : public shell::TMru, public std::enable_shared_from_this<TMru> {
   // Reads the list and, when it holds entries, appends a separator and its items to oMenu.
   static std::shared_ptr<TMru> New(std::string cIniFile, std::string cSection, int nMaxItems, std::string cMsg,
                                    BAction bAction, PMenu oMenu);
-  TMru(std::string cIniFile, std::string cSection, int nMaxItems) : shell::TMru(cIniFile, cSection, nMaxItems) {}
+  TMru(std::string cIniFile, std::string cSection, int nMaxItems) : common::TMru(cIniFile, cSection, nMaxItems) {}
   // Puts a file first in the list (and the menu).
   void Save(std::string_view cFile) { Add(cFile); }
-  using shell::TMru::Save;
+  using common::TMru::Save;
   // Takes the menu items out and puts them in again from the list.
   void Refresh();
 

@@ -183,7 +183,7 @@ void TONE(int, int) { kv::win::MessageBeep(0); }
 
 void MISSVAL() {
   auto d = TFormDialog::Make<TFormDialog>("MissVal");
-  d->bFill = [](TFormDialog& f) { f.SetText(110, xb::ALLTRIM(xb::STR(xb::Value::Num(kv::shell::SYS_MIS, 2), 10, 2))); };
+  d->bFill = [](TFormDialog& f) { f.SetText(110, xb::ALLTRIM(xb::STR(xb::Value::Num(kv::common::SYS_MIS, 2), 10, 2))); };
   d->bCommand = [](TFormDialog& f, int id, int code) {
     if (id == 110 && code == kv::win::EN_SETFOCUS) {
       f.Send(110, kv::win::EM_SETSEL, 0, 0);

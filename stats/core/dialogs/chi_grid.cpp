@@ -17,7 +17,7 @@ namespace kv::stats::dialogs {
 
 namespace win = kv::win;
 namespace xb = kv::xbase;
-using kv::shell::SETLANG;
+using kv::common::SETLANG;
 using xb::Value;
 
 namespace {
@@ -38,7 +38,7 @@ class TChiGrid : public TFormDialog {
 
   void Fill() override {
     win::SetWindowText(hWnd, SETLANG("일표본", "One Sample") + " Chi-square");
-    if (kv::shell::NOW_LANG == kv::shell::kLangEnglish) {
+    if (kv::common::NOW_LANG == kv::common::kLangEnglish) {
       SetText(1, "E&xecute");
       SetText(2, "E&xit");
     }
@@ -49,9 +49,9 @@ class TChiGrid : public TFormDialog {
     kv::controls::TCBrowse::Args a;
     a.oFont = oFont;
     // The configured grid colours; a pair that cannot be read (the same colour twice) gives black on white.
-    const bool readable = kv::shell::NFORECOLOR != kv::shell::NBACKCOLOR;
-    a.nClrFore = readable ? kv::shell::NFORECOLOR : 0;
-    a.nClrBack = static_cast<int>(readable ? kv::shell::NBACKCOLOR : 0xFFFFFF);
+    const bool readable = kv::common::NFORECOLOR != kv::common::NBACKCOLOR;
+    a.nClrFore = readable ? kv::common::NFORECOLOR : 0;
+    a.nClrBack = static_cast<int>(readable ? kv::common::NBACKCOLOR : 0xFFFFFF);
     oBrw = kv::controls::TCBrowse::NewOnPlace(Self(), 300, a);
     nGridTop = oBrw->nTop, nGridLeft = oBrw->nLeft;
     const std::vector<std::pair<std::string, int>> heads = {

@@ -268,7 +268,7 @@ int TFormDialog::Run() {
 bool TFormDialog::Initiate(HWND hFocus, HWND hDlg) {
   if (DialogFont()) oFont = DialogFont();
   const bool focus = TDialog::Initiate(hFocus, hDlg);
-  if (kv::shell::NOW_LANG == 2) ToEnglish(hWnd);
+  if (kv::common::NOW_LANG == 2) ToEnglish(hWnd);
   Fill();
   return focus;
 }

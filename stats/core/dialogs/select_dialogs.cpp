@@ -26,7 +26,7 @@ namespace kv::stats::dialogs {
 
 namespace win = kv::win;
 namespace xb = kv::xbase;
-using kv::shell::SETLANG;
+using kv::common::SETLANG;
 using Names = std::vector<std::string>;
 
 namespace {
@@ -175,7 +175,7 @@ class TSelectDialog : public TFormDialog {
     const std::string field = Combo(f.nField);
     Names values = field.empty() ? Names{} : SHOWNGROUPS(field);
     if (f.lTwo && !field.empty() && values.size() != 2) {
-      MSGALERT(SETLANG("집단 수가 둘이어야 합니다.", "This test requires two groups."), kv::shell::AMSG_[57]);
+      MSGALERT(SETLANG("집단 수가 둘이어야 합니다.", "This test requires two groups."), kv::common::AMSG_[57]);
       Items(f.nValue, {}, -1);
       Enable(f.nValue, false);
       return;
@@ -316,7 +316,7 @@ class TSelectDialog : public TFormDialog {
     } else if (d == "ASKDX2" || d == "ASKPD2") {
       for (int id : {100, 110, 120, 130}) SetText(id, "0");
       if (d == "ASKPD2") SetText(140, "0");
-      if (d == "ASKDX2") SetText(200, K() == "Odd" ? kv::shell::CP949TEXT("위험") : std::string());
+      if (d == "ASKDX2") SetText(200, K() == "Odd" ? kv::common::CP949TEXT("위험") : std::string());
     } else if (d == "AskROC" || d == "AskROC2" || d == "AskROC3") {
       Follow(110, 111, true, chr, 0);
       if (d == "AskROC") {

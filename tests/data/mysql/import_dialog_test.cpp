@@ -33,9 +33,9 @@ class MySqlImportDialog : public kvdlg::DialogScript {
     DialogScript::SetUp();
     db = std::make_unique<TOwnDatabase>(*l);
     ASSERT_TRUE(db->Ready());
-    kv::shell::NOW_LANG = kv::shell::kLangEnglish;
-    kv::shell::NBACKCOLOR = 16777215;  // the configuration's defaults: black on white
-    kv::shell::NFORECOLOR = 0;
+    kv::common::NOW_LANG = kv::common::kLangEnglish;
+    kv::common::NBACKCOLOR = 16777215;  // the configuration's defaults: black on white
+    kv::common::NFORECOLOR = 0;
     x::WorkAreas().CloseAll();
     kv::classes::TMdiFrame::Args fa;
     fa.nRight = 900, fa.nBottom = 650;
@@ -57,7 +57,7 @@ class MySqlImportDialog : public kvdlg::DialogScript {
     while (w::PeekMessage(m, 0, 0, 0, w::PM_REMOVE)) {
     }
     x::WorkAreas().CloseAll();
-    kv::shell::NOW_LANG = 1;
+    kv::common::NOW_LANG = 1;
     for (const char* e : {".dbf", ".dbt"}) std::filesystem::remove("imported_" + std::to_string(::getpid()) + e);
     db.reset();
     DialogScript::TearDown();

@@ -280,22 +280,22 @@ TEST_F(MySqlServer, LongMemosGoThereAndBackAndARefusalNamesTheRecordAndField) {
        "The server refused the record (record 3, field BIG)\n\nOut of range value for column 'BIG'",
        "서버가 이 레코드를 받지 않았습니다 (레코드 3, 필드 BIG)\n\nOut of range value for column 'BIG'"},
   };
-  const int nWas = kv::shell::NOW_LANG;
+  const int nWas = kv::common::NOW_LANG;
   for (const auto& k : refusals) {
     SCOPED_TRACE(k.table);
     MakeTable(d + "/" + k.table + ".dbf", k.st, k.recs);
-    for (int lang : {kv::shell::kLangEnglish, kv::shell::kLangKorean}) {
-      kv::shell::NOW_LANG = lang;
+    for (int lang : {kv::common::kLangEnglish, kv::common::kLangKorean}) {
+      kv::common::NOW_LANG = lang;
       x::TWorkArea wa(nullptr, 0);
       wa.Open(d + "/" + k.table + ".dbf", "H", {});
       const TMySqlOutcome e = kv::data::KV_MYSQLEXPORT(*c, wa, k.table, {});
       EXPECT_EQ(e.nStatus, TMySqlOutcome::kFailed);
       // What happened opens the message; the connection is not blamed.
-      EXPECT_EQ(kv::sys::Cp949ToUtf8(e.cText).find(lang == kv::shell::kLangEnglish ? k.english : k.korean), 0u)
+      EXPECT_EQ(kv::sys::Cp949ToUtf8(e.cText).find(lang == kv::common::kLangEnglish ? k.english : k.korean), 0u)
           << kv::sys::Cp949ToUtf8(e.cText);
     }
   }
-  kv::shell::NOW_LANG = nWas;
+  kv::common::NOW_LANG = nWas;
   c->Close();
   const std::vector<std::string> tables = Tables();
   EXPECT_EQ(tables, std::vector<std::string>{"memos"}) << "no table of the refused exports, nor their scratch tables";
@@ -448,22 +448,22 @@ TEST_F(MySqlServer, TheStoredNameIsToldAndAMissingTableIsToldAsMissing) {
        "데이터베이스 " + login.cDatabase + "에 nowhere 테이블이 없습니다."},
       {std::string(65, 'a'), "Not a valid table name: ", "테이블 이름으로 쓸 수 없습니다: "},
   };
-  const int nWas = kv::shell::NOW_LANG;
+  const int nWas = kv::common::NOW_LANG;
   for (const auto& k : cases) {
-    for (int lang : {kv::shell::kLangEnglish, kv::shell::kLangKorean}) {
-      SCOPED_TRACE(k.table + (lang == kv::shell::kLangEnglish ? " in English" : " in Korean"));
-      kv::shell::NOW_LANG = lang;
+    for (int lang : {kv::common::kLangEnglish, kv::common::kLangKorean}) {
+      SCOPED_TRACE(k.table + (lang == kv::common::kLangEnglish ? " in English" : " in Korean"));
+      kv::common::NOW_LANG = lang;
       const TMySqlOutcome o = kv::data::KV_MYSQLIMPORT(*c, k.table, d + "/back.dbf");
       EXPECT_EQ(o.nStatus, TMySqlOutcome::kFailed);
       const std::string said = kv::sys::Cp949ToUtf8(o.cText);
-      EXPECT_EQ(said.rfind(lang == kv::shell::kLangEnglish ? k.english : k.korean, 0), 0u) << said;
+      EXPECT_EQ(said.rfind(lang == kv::common::kLangEnglish ? k.english : k.korean, 0), 0u) << said;
       if (k.table == "nowhere") {
         EXPECT_EQ(said.find(':'), std::string::npos) << "no other table named: " << said;
       }
       EXPECT_FALSE(fs::exists(d + "/back.dbf"));
     }
   }
-  kv::shell::NOW_LANG = nWas;
+  kv::common::NOW_LANG = nWas;
   c->Close();
 }
 

@@ -251,15 +251,15 @@ TEST_F(BulkOps, AFolderGivenAsTheSourceOrTheTargetIsSaidToBeAFolder) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    for (int lang : {kv::shell::kLangEnglish, kv::shell::kLangKorean}) {
-      kv::shell::NOW_LANG = lang;
+    for (int lang : {kv::common::kLangEnglish, kv::common::kLangKorean}) {
+      kv::common::NOW_LANG = lang;
       const ops::TBulkResult r = c.check();
       EXPECT_EQ(r.status, TBulkStatus::Refused);
       EXPECT_EQ(r.nFocus, 107) << "the name's entry";
-      EXPECT_EQ(kv::sys::Cp949ToUtf8(r.cMsg), lang == kv::shell::kLangEnglish ? c.english : c.korean);
+      EXPECT_EQ(kv::sys::Cp949ToUtf8(r.cMsg), lang == kv::common::kLangEnglish ? c.english : c.korean);
     }
   }
-  kv::shell::NOW_LANG = kv::shell::kLangEnglish;
+  kv::common::NOW_LANG = kv::common::kLangEnglish;
 }
 
 // REPLACE over the whole table reaches the records the filter, SET DELETED and FOR let through, and no

@@ -22,10 +22,10 @@ namespace {
 
 class ClipRanges : public ::testing::Test {
  protected:
-  void SetUp() override { kv::shell::NOW_LANG = kv::shell::kLangEnglish; }
+  void SetUp() override { kv::common::NOW_LANG = kv::common::kLangEnglish; }
   void TearDown() override {
     areas.CloseAll();
-    kv::shell::NOW_LANG = 1;
+    kv::common::NOW_LANG = 1;
   }
   // NAME C(6), N N(6,2), K N(3), D date, L logical, M memo; `rows` records. Dates show as MM/DD/YY.
   x::TWorkArea& Table(int rows) {
@@ -79,21 +79,21 @@ TEST(ClipRangeRefusal, SaysWhatToCorrect) {
     bool first;
     const char* text;  // "" passes
   } cases[] = {
-      {61, 6, kv::shell::kLangEnglish, false, "The last record (6) comes before the first (61): enter a last record from 61 to 80."},
+      {61, 6, kv::common::kLangEnglish, false, "The last record (6) comes before the first (61): enter a last record from 61 to 80."},
       {61, 6, 1, false, "마지막 레코드 번호(6)가 첫 레코드 번호(61)보다 작습니다. 61에서 80 사이의 번호를 넣으십시오."},
-      {0, 6, kv::shell::kLangEnglish, true, "The first record must be from 1 to 80 (it is 0)."},
+      {0, 6, kv::common::kLangEnglish, true, "The first record must be from 1 to 80 (it is 0)."},
       {81, 90, 1, true, "첫 레코드 번호는 1에서 80 사이여야 합니다 (입력: 81)."},
-      {5, 81, kv::shell::kLangEnglish, false, "The last record must be from 5 to 80 (it is 81)."},
-      {6, 61, kv::shell::kLangEnglish, false, ""},
+      {5, 81, kv::common::kLangEnglish, false, "The last record must be from 5 to 80 (it is 81)."},
+      {6, 61, kv::common::kLangEnglish, false, ""},
       {80, 80, 1, false, ""},
   };
   for (const Case& c : cases) {
-    kv::shell::NOW_LANG = c.lang;
+    kv::common::NOW_LANG = c.lang;
     bool first = !c.first;
     EXPECT_EQ(kv::sys::Cp949ToUtf8(ops::RangeRefusal(c.r1, c.r2, 80, &first)), c.text) << c.r1 << ".." << c.r2;
     EXPECT_EQ(first, c.first) << c.r1 << ".." << c.r2;
   }
-  kv::shell::NOW_LANG = 1;
+  kv::common::NOW_LANG = 1;
 }
 
 TEST_F(ClipRanges, PastedLinesAreSplitOnTabsOrBlanks) {

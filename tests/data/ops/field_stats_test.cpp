@@ -22,10 +22,10 @@ namespace {
 
 class FieldStats : public ::testing::Test {
  protected:
-  void SetUp() override { kv::shell::NOW_LANG = kv::shell::kLangEnglish; }
+  void SetUp() override { kv::common::NOW_LANG = kv::common::kLangEnglish; }
   void TearDown() override {
     areas.CloseAll();
-    kv::shell::NOW_LANG = 1;
+    kv::common::NOW_LANG = 1;
   }
   // X N(9,3), G C(12), L logical, D date; one record per entry of x.
   x::TWorkArea& Table(const std::vector<double>& xs, const std::vector<std::string>& gs) {
@@ -89,7 +89,7 @@ TEST_F(FieldStats, LargeValuesKeepTheirDigitsInBothSummaries) {
     wa.FieldPut(1, Value::Num(900000000000.0 + i * 12345679.0 + ((i * 37) % 1000000) / 1e6, 6));
   }
   const double sum = 2755537036981666.5, mean = 918512345660.555542, sd = 10693453437.802912;
-  const ops::TFieldDesc d = ops::FLDDESC(wa, 1, kv::shell::SYS_MIS);
+  const ops::TFieldDesc d = ops::FLDDESC(wa, 1, kv::common::SYS_MIS);
   EXPECT_EQ(d.n, 3000);
   EXPECT_DOUBLE_EQ(d.nSum, sum);
   EXPECT_DOUBLE_EQ(d.nMean, mean);
@@ -138,7 +138,7 @@ TEST_F(FieldStats, NoSummaryFigureShowsBinaryNoise) {
     }
     std::vector<kv::data::TFieldSummary> f = kv::data::SUMMARYFIELDS(wa);
     ASSERT_EQ(kv::data::SUMCALC(wa, "", f), static_cast<int64_t>(c.aValues.size()));
-    const ops::TFieldDesc d = ops::FLDDESC(wa, 1, kv::shell::SYS_MIS);
+    const ops::TFieldDesc d = ops::FLDDESC(wa, 1, kv::common::SYS_MIS);
     using kv::data::SUMMARYNUMBER;
     for (const auto& [sum, mean, min, max] : {std::tuple{f[0].nSum, f[0].nMean, f[0].nMin, f[0].nMax},
                                               std::tuple{d.nSum, d.nMean, d.nMin, d.nMax}}) {

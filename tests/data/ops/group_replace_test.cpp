@@ -33,7 +33,7 @@ using x::Value;
 
 namespace {
 
-std::string KoText(const char* utf8) { return kv::shell::CP949TEXT(utf8); }
+std::string KoText(const char* utf8) { return kv::common::CP949TEXT(utf8); }
 std::string Day(const char* yyyymmdd) { return x::DTOC(x::STOD(yyyymmdd)); }
 
 constexpr double kMis = -99;
@@ -73,7 +73,7 @@ class GroupReplace : public ::testing::Test {
  protected:
   void SetUp() override {
     w::headless::Install();
-    kv::shell::NOW_LANG = kv::shell::kLangEnglish;
+    kv::common::NOW_LANG = kv::common::kLangEnglish;
     x::Settings().century = true;  // as korvex sets it at start-up
     const std::string path = dir / "G.DBF";
     Create(path);
@@ -89,7 +89,7 @@ class GroupReplace : public ::testing::Test {
   void TearDown() override {
     areas.CloseAll();
     x::Settings().century = false;
-    kv::shell::NOW_LANG = 1;
+    kv::common::NOW_LANG = 1;
   }
   x::TWorkArea& Area() { return *areas.Current(); }
   x::FieldInfo Field(const char* name) { return Area().FieldInfoAt(Area().FieldPos(name)); }
@@ -329,7 +329,7 @@ class GroupReplaceWindow : public kvdlg::DbWindowScript {
  protected:
   void SetUp() override {
     DbWindowScript::SetUp();
-    kv::shell::SYS_MIS = kMis;
+    kv::common::SYS_MIS = kMis;
     path = dir / "G.DBF";
     Create(path);
     x::TWorkAreas areas;
@@ -338,7 +338,7 @@ class GroupReplaceWindow : public kvdlg::DbWindowScript {
     areas.CloseAll();
   }
   void TearDown() override {
-    kv::shell::SYS_MIS = 0;
+    kv::common::SYS_MIS = 0;
     DbWindowScript::TearDown();
   }
   // The column of a field in the window's grid.

@@ -15,12 +15,12 @@ class OpsFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     kv::win::headless::Install();
-    kv::shell::NOW_LANG = kv::shell::kLangEnglish;
+    kv::common::NOW_LANG = kv::common::kLangEnglish;
   }
   void TearDown() override {
     areas.CloseAll();
     kv::xbase::WorkAreas().CloseAll();
-    kv::shell::NOW_LANG = 1;
+    kv::common::NOW_LANG = 1;
   }
   TempDir dir;
   kv::xbase::TWorkAreas areas;

@@ -35,7 +35,7 @@ class TableOps : public ::testing::Test {
   void SetUp() override {
     kv::win::headless::Install();
     kv::win::script::ResetMessageBoxes();
-    kv::shell::NOW_LANG = kv::shell::kLangEnglish;
+    kv::common::NOW_LANG = kv::common::kLangEnglish;
     kv::data::ops::SETALERTSEAM(kv::data::TABLEALERT);  // as korvex wires it
     kv::data::SETMOMENTMSG([this](const std::string& t) { moments.push_back(t); });
     path = dir / "T.DBF";
@@ -55,7 +55,7 @@ class TableOps : public ::testing::Test {
     kv::data::SETMOMENTMSG(nullptr);
     kv::data::ops::SETALERTSEAM(nullptr);
     areas.CloseAll();
-    kv::shell::NOW_LANG = 1;
+    kv::common::NOW_LANG = 1;
   }
   x::TWorkArea& Use(bool shared) {
     areas.Use(path, "T", false, shared);
@@ -207,9 +207,9 @@ TEST_F(TableOps, ABlockDeleteBesideAnotherUsersLockReportsTheRecordsItCouldNotDe
   }
   kv::win::script::ResetMessageBoxes();
   ops::Alert(r);
-  kv::shell::NOW_LANG = 1;
+  kv::common::NOW_LANG = 1;
   ops::Alert(r);
-  kv::shell::NOW_LANG = kv::shell::kLangEnglish;
+  kv::common::NOW_LANG = kv::common::kLangEnglish;
   auto boxes = kv::win::script::TakeMessageBoxes();
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[0].text, "1 record(s) locked by another user were not deleted.");
@@ -250,7 +250,7 @@ TEST_F(TableOps, TheErrorReportsTraceNamesTheOperationRunning) {
   std::vector<std::string> seen;
   const auto look = [&seen] {
     seen.clear();
-    for (const auto& [name, line] : kv::shell::CALLTRACE()) seen.push_back(name);
+    for (const auto& [name, line] : kv::common::CALLTRACE()) seen.push_back(name);
   };
   x::TScope walk = x::TScope::All();
   walk.forText = "AGE > 100";  // meets nothing: nothing is written

@@ -215,10 +215,10 @@ TEST(ChartRenderer, EveryCategoryIsLabelledInLegibleTexts) {
       {150, false, "(one category in "},
       {150, true, "(범주 "},
   };
-  const int lang = kv::shell::NOW_LANG;
+  const int lang = kv::common::NOW_LANG;
   for (const TCase& t : cases) {
     SCOPED_TRACE(std::to_string(t.categories) + (t.korean ? " ko" : " en"));
-    kv::shell::NOW_LANG = t.korean ? kv::shell::kLangKorean : kv::shell::kLangEnglish;
+    kv::common::NOW_LANG = t.korean ? kv::common::kLangKorean : kv::common::kLangEnglish;
     for (ch::TChartType type : {ch::TChartType::Column, ch::TChartType::Line}) {
       ch::TChartData c;
       c.type = type;
@@ -249,7 +249,7 @@ TEST(ChartRenderer, EveryCategoryIsLabelledInLegibleTexts) {
       }
     }
   }
-  kv::shell::NOW_LANG = lang;
+  kv::common::NOW_LANG = lang;
 }
 
 // Every text of a chart shows whole: drawn inside a frame of white, nothing of the chart lies outside its

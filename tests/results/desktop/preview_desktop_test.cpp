@@ -220,7 +220,7 @@ TEST_F(PreviewDesktop, ToolBarClicksMovePagesAndPrintToTheServerQueue) {
 
   // The printer button: the print dialog, answered with Return (every page).
   bool pressed = false;
-  const guint watch = AnswerDialog(kv::shell::SETLANG("출력중", "Printing"), pressed);
+  const guint watch = AnswerDialog(kv::common::SETLANG("출력중", "Printing"), pressed);
   ClickOn(GetDlgItem(top, res::kPvPrint));
   const bool up = Until([&] { return pressed; });
   if (!pressed) g_source_remove(watch);
@@ -301,8 +301,8 @@ TEST_F(PreviewDesktop, TheSwitchedButtonsAndTheSummaryTabInBothLanguages) {
   res::SETSENDFAX(true);
   res::SETEMAILBLOCK([](const res::PPrinter&) {});
   for (int lang : {1, 2}) {
-    kv::shell::NOW_LANG = lang;
-    kv::shell::AMSG_ = kv::shell::MESSAGE(lang);
+    kv::common::NOW_LANG = lang;
+    kv::common::AMSG_ = kv::common::MESSAGE(lang);
     const std::string tag = lang == 1 ? "ko" : "en";
     std::vector<std::string> page = {"   Buttons"};
     for (int i = 1; i <= 20; ++i) page.push_back("line " + std::to_string(i));
@@ -335,8 +335,8 @@ TEST_F(PreviewDesktop, TheSwitchedButtonsAndTheSummaryTabInBothLanguages) {
     r->Exit();
     desktop::Pump();
   }
-  kv::shell::NOW_LANG = 1;
-  kv::shell::AMSG_ = kv::shell::MESSAGE(1);
+  kv::common::NOW_LANG = 1;
+  kv::common::AMSG_ = kv::common::MESSAGE(1);
   res::KV_SETWORDEXPORT(false);
   res::SETSENDFAX(false);
   res::SETEMAILBLOCK(nullptr);

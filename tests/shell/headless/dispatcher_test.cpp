@@ -151,7 +151,7 @@ TEST_F(DispatcherTest, BuiltKeysAskTheirOwnQuestion) {
     ASSERT_FALSE(requests_.empty()) << r.key;
     EXPECT_EQ(requests_[0].cKeyword, r.keyword) << r.key;
     EXPECT_EQ(requests_[0].cDialog, r.dialog) << r.key;
-    EXPECT_TRUE(kv::shell::AVAR.empty()) << r.key;
+    EXPECT_TRUE(kv::common::AVAR.empty()) << r.key;
   }
   EXPECT_TRUE(pages_.empty());
   EXPECT_TRUE(boxes_.empty());

@@ -418,11 +418,11 @@ TEST_F(MenuTest, RecentFilesFollowTheirListInTheMenu) {
   file->Command(file->aItems[3]->nId);
   EXPECT_EQ(opened, std::vector<std::string>{"/data/a.dbf"});
   EXPECT_EQ(file->aItems[3]->cMsg, "Browse this database");
-  shell::DELMRUITEM(*mru, "a.dbf");
+  common::DELMRUITEM(*mru, "a.dbf");
   EXPECT_EQ(prompts(), (std::vector<std::string>{"E&xit...", "-", "&1 /data/c.dbf", "&2 /data/b.dbf"}));
   EXPECT_EQ(GETMITEMCOUNT(file->hMenu), 4);
-  shell::DELMRUITEM(*mru, "c.dbf");
-  shell::DELMRUITEM(*mru, "b.dbf");
+  common::DELMRUITEM(*mru, "c.dbf");
+  common::DELMRUITEM(*mru, "b.dbf");
   EXPECT_EQ(prompts(), std::vector<std::string>{"E&xit..."}) << "an empty list takes its separator away";
   std::filesystem::remove(ini);
 }

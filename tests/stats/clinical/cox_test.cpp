@@ -13,7 +13,7 @@ class CoxTest : public ClinicalFixture {
   // Twenty records: T the time (ties, decimals), S the status ("사망" event), AGE, GRP three Korean
   // categories; one record with AGE missing (-9) and one with GRP empty: 18 complete records.
   kv::xbase::TWorkArea& Patients() {
-    kv::shell::SYS_MIS = -9;
+    kv::common::SYS_MIS = -9;
     return Table("T:N:6:1,S:C:4,AGE:N:4:0,GRP:C:2",
                  {{"2.5", "사망", "61", "가"}, {"3.0", "사망", "70", "나"}, {"4.5", "생존", "45", "가"},
                   {"5.0", "사망", "66", "다"}, {"6.0", "사망", "58", "나"}, {"6.0", "생존", "52", "가"},
@@ -142,7 +142,7 @@ TEST_F(CoxTest, ShiftedCovariateGivesTheSameFit) {
   // AGE + 1e6: the partial likelihood ignores a shift. R: coxph(Surv(t, ev) ~ I(age + 1e6), d, ties =
   // "breslow"): coef 0.150824, se 0.04871505 (as for age itself); -2 loglik 45.41874 and 32.76411. The fit
   // once overflowed exp(beta' z), and the start values' fit never left its polishing loop.
-  kv::shell::SYS_MIS = -9;
+  kv::common::SYS_MIS = -9;
   const int age[] = {61, 70, 45, 66, 58, 52, 73, 49, 64, 55, 47, 68, 51, 60, 44, 57, 50, 46};
   const char* t[] = {"2.5", "3.0", "4.5", "5.0", "6.0", "6.0", "7.5", "8.0", "9.0", "10.0", "11.5", "12.0", "13.0", "14.5", "15.0", "16.0", "18.0", "20.0"};
   const int ev[] = {1, 1, 0, 1, 1, 0, 1, 0, 1, 1, 0, 1, 0, 1, 0, 1, 0, 0};
@@ -195,7 +195,7 @@ TEST_F(CoxTest, RefusalsLeaveTheTableAsItWas) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.aVars[0] + " " + c.aVars.back());
-    kv::shell::SYS_MIS = -9;
+    kv::common::SYS_MIS = -9;
     kv::xbase::TWorkArea& area = Table("T:N:4:0,T2:N:4:0,M:N:4:0,X:N:4:0,S:C:2,ONE:C:2",
                                        {{"3", "3", "-9", "1", "D", "a"}, {"5", "5", "-9", "4", "C", "a"},
                                         {"4", "3", "-9", "2", "D", "a"}, {"8", "5", "-9", "3", "D", "a"}});
@@ -204,7 +204,7 @@ TEST_F(CoxTest, RefusalsLeaveTheTableAsItWas) {
     ExpectRefused(area, c.cText, 3);
   }
   // Three distinct times are enough.
-  kv::shell::SYS_MIS = -9;
+  kv::common::SYS_MIS = -9;
   Table("T:N:4:0,X:N:4:0,S:C:2", {{"3", "2", "D"}, {"5", "1", "C"}, {"4", "5", "D"}, {"8", "3", "D"}, {"8", "4", "C"}});
   EXPECT_NE(Run("Cox", {"T", "S", "X"}, "D"), "");
   for (auto& b : boxes_) ADD_FAILURE() << b.text;

@@ -14,7 +14,7 @@ class DiagnosticTest : public ClinicalFixture {
   // Sixteen records: DIS the disease ("유" present, "무" absent, one empty), T1 and T2 two character
   // tests, X a numeric test near 1e6 with ties at the cut-off 1000003 and the missing-value code -9.
   kv::xbase::TWorkArea& Patients() {
-    kv::shell::SYS_MIS = -9;
+    kv::common::SYS_MIS = -9;
     return Table("DIS:C:4,T1:C:2,T2:C:2,X:N:12:2",
                  {{"유", "+", "+", "1000005.50"}, {"유", "+", "+", "1000004.25"}, {"유", "+", "-", "1000006.00"},
                   {"유", "+", "+", "1000003.00"}, {"유", "-", "+", "1000002.00"}, {"유", "-", "-", "1000003.00"},
@@ -799,7 +799,7 @@ TEST_F(DiagnosticTest, RefusalsLeaveTheTableAsItWas) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::string(c.cKey) + " " + c.cAnswer);
-    kv::shell::SYS_MIS = -9;
+    kv::common::SYS_MIS = -9;
     kv::xbase::TWorkArea& area = Table("DIS:C:4,T1:C:2,T3:C:2,ONE:C:2,THREE:C:2,MISS:N:4:0",
                                        {{"유", "+", "+", "a", "a", "-9"}, {"무", "-", "-", "a", "b", "-9"},
                                         {"유", "-", "-", "a", "c", "-9"}, {"무", "+", "+", "a", "a", "-9"}});

@@ -23,7 +23,7 @@ class DialogTest : public ClinicalFixture {
 };
 
 TEST_F(DialogTest, AnswersAndInitialValues) {
-  kv::shell::SYS_MIS = -9;
+  kv::common::SYS_MIS = -9;
   Table("T:N:4:0,X:N:6:2,S:C:4,G:C:2,H:C:2",
         {{"3", "1.5", "사망", "가", "p"}, {"5", "2", "생존", "나", "q"}, {"4", "3", "사망", "가", "q"}});
   struct TCase {
@@ -56,14 +56,14 @@ TEST_F(DialogTest, AnswersAndInitialValues) {
     const kv::xbase::Value v = KVXASK(c.cKeyword);
     EXPECT_TRUE(boxes_.empty()) << boxes_[0].text;
     std::string avar;
-    for (const std::string& f : kv::shell::AVAR) avar += (avar.empty() ? "" : " ") + f;
+    for (const std::string& f : kv::common::AVAR) avar += (avar.empty() ? "" : " ") + f;
     EXPECT_EQ(avar, c.cAvar);
     EXPECT_EQ(Shape(v), c.cShape);
   }
 }
 
 TEST_F(DialogTest, Refusals) {
-  kv::shell::SYS_MIS = -9;
+  kv::common::SYS_MIS = -9;
   Table("T:N:4:0,X:N:6:2,S:C:4,G:C:2,THREE:C:2",
         {{"3", "1.5", "사망", "가", "a"}, {"5", "2", "생존", "나", "b"}, {"4", "3", "사망", "가", "c"}});
   struct TCase {
@@ -89,7 +89,7 @@ TEST_F(DialogTest, Refusals) {
     Reply(c.aVars, c.cAnswer);
     boxes_.clear();
     EXPECT_TRUE(KVXASK(c.cKeyword).IsNil());
-    EXPECT_TRUE(kv::shell::AVAR.empty());
+    EXPECT_TRUE(kv::common::AVAR.empty());
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_EQ(boxes_[0].text, c.cText);
   }

@@ -16,7 +16,7 @@ class RocTest : public ClinicalFixture {
   // Fifteen records: DIS "유" diseased / "무" not (one empty), X near 1e6 with ties across the groups and a
   // 0 in each, Y near 1e-6 with one missing (-9).
   kv::xbase::TWorkArea& Tests() {
-    kv::shell::SYS_MIS = -9;
+    kv::common::SYS_MIS = -9;
     return Table("DIS:C:4,X:N:12:2,Y:N:12:8",
                  {{"유", "1000005.50", "0.00000210"}, {"유", "1000004.00", "0.00000300"}, {"유", "1000006.00", "0.00000250"},
                   {"유", "1000003.00", "0.00000180"}, {"유", "1000004.00", "0.00000300"}, {"유", "0", "0.00000220"},
@@ -561,7 +561,7 @@ TEST_F(RocTest, RefusalsLeaveTheTableAsItWas) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::string(c.cKey) + " " + c.cAnswer);
-    kv::shell::SYS_MIS = -9;
+    kv::common::SYS_MIS = -9;
     kv::xbase::TWorkArea& area = Table("X:N:4:0,K:N:4:0,M:N:4:0,D:C:2,D2:C:2,ONE:C:2",
                                        {{"3", "5", "-9", "p", "p", "a"}, {"5", "5", "-9", "n", "p", "a"},
                                         {"4", "5", "-9", "", "p", "a"}, {"-9", "5", "-9", "", "n", "a"},
@@ -592,7 +592,7 @@ TEST_F(RocTest, WaitMeterOnLargeTables) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.nRecords) + " records" + (c.lRefused ? ", refused" : ""));
     Lang(c.nLang);
-    kv::shell::SYS_MIS = -9;
+    kv::common::SYS_MIS = -9;
     std::vector<std::vector<std::string>> rows;
     for (int i = 0; i < c.nRecords; ++i) {
       const bool diseased = i % 3 == 0;

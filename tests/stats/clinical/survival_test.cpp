@@ -16,7 +16,7 @@ class SurvivalTest : public ClinicalFixture {
   // Twenty-four records: T the time (ties, -9 missing), S the status ("사망" event, "생존" censored, one
   // empty), G three Korean groups. Complete: 22 records, 15 events.
   kv::xbase::TWorkArea& Followup() {
-    kv::shell::SYS_MIS = -9;
+    kv::common::SYS_MIS = -9;
     return Table("T:N:6:0,S:C:4,G:C:2",
                  {{"3", "사망", "가"},  {"5", "사망", "가"},  {"5", "생존", "가"},  {"8", "사망", "가"},
                   {"10", "사망", "가"}, {"12", "생존", "가"}, {"15", "사망", "가"}, {"18", "생존", "가"},
@@ -1218,7 +1218,7 @@ TEST_F(SurvivalTest, HazardPagesInKorean) {
 // An analysis takes at most 4,096 complete records: the 4,097th refuses every survival procedure, and a
 // record without a time does not count.
 TEST_F(SurvivalTest, MoreRecordsThanAnAnalysisTakesAreRefused) {
-  kv::shell::SYS_MIS = -9;
+  kv::common::SYS_MIS = -9;
   std::vector<std::vector<std::string>> rows;
   for (int i = 0; i <= kMaxSample; ++i) rows.push_back({std::to_string(1 + i % 97), i % 3 ? "D" : "C", i % 2 ? "a" : "b"});
   const char* keys[][3] = {{"KM", "0 D", "G"}, {"Hazard", "0 D", ""}, {"CoxDx", "0 D", "G"},
@@ -1260,7 +1260,7 @@ TEST_F(SurvivalTest, RefusalsLeaveTheTableAsItWas) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::string(c.cKey) + " " + c.cAnswer);
-    kv::shell::SYS_MIS = -9;
+    kv::common::SYS_MIS = -9;
     kv::xbase::TWorkArea& area = Table("T:N:4:0,M:N:4:0,S:C:2,G:C:2,ONE:C:2",
                                        {{"3", "-9", "D", "y", "a"}, {"5", "-9", "C", "y", "a"},
                                         {"-9", "-9", "D", "z", "a"}, {"8", "-9", "D", "y", "a"}});

@@ -134,7 +134,7 @@ TEST_F(CompWizardTest, RowFactorAndRefusalsInsideTheDialogs) {
   // A cancelled option dialog runs nothing.
   EXPECT_EQ(Comp({"X", "Y"}), "(nothing)");
   // One numeric field with a single value: the t option is refused by the dialog's check.
-  kv::shell::SYS_MIS = -9;
+  kv::common::SYS_MIS = -9;
   Table("X:N:6:1,G:C:2", {{"4", "a"}, {"-9", "b"}, {"-9", "a"}});
   EXPECT_EQ(Comp({"X"}, {{"AskComp1N", "1 1 3 1"}}), "box: Sample number is too small!");
   EXPECT_TRUE(pages_.empty());

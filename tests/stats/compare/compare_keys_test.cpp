@@ -37,7 +37,7 @@ class CompareKeysTest : public CompareFixture, public ::testing::WithParamInterf
 TEST_P(CompareKeysTest, RunsThroughTheDispatcher) {
   const TKeyCase& c = GetParam();
   // Y and Z hold the missing-value code -9 in a record each; G a quote, Korean text and an empty value.
-  kv::shell::SYS_MIS = -9;
+  kv::common::SYS_MIS = -9;
   kv::xbase::TWorkArea& area = Table("Y:N:6:1,Z:N:6:1,W:N:6:1,G:C:8",
                                      {{"12.1", "11.0", "10.2", "O'K"},  {"14.3", "14.9", "13.1", "한글"},
                                       {"11.8", "11.1", "12.0", "c"},    {"15.2", "-9", "14.4", "한글"},

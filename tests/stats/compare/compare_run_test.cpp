@@ -15,7 +15,7 @@ class CompareRunTest : public CompareFixture {
  protected:
   // Y with the code -9 in two records, G with a quote, Korean text and an empty value.
   kv::xbase::TWorkArea& Groups() {
-    kv::shell::SYS_MIS = -9;
+    kv::common::SYS_MIS = -9;
     return Table("Y:N:6:1,Z:N:6:1,G:C:10", {{"12.1", "11.0", "O'Brien"},
                                            {"14.3", "14.9", "김철수"},
                                            {"11.8", "11.1", "O'Brien"},
@@ -160,7 +160,7 @@ TEST_F(CompareRunTest, CoxStuartMakesNoFileAnywhereOnEveryWayOut) {
   for (const fs::path& d : {prog, data, cwd}) fs::create_directories(d);
   ::setenv(kv::sys::kHomeVariable, prog.c_str(), 1);
   kv::sys::ChangeFolder(cwd.string());
-  kv::shell::NOW_DRIVE = data.string() + "/";
+  kv::common::NOW_DRIVE = data.string() + "/";
   auto files = [](const fs::path& d) {
     std::vector<std::string> out;
     for (const auto& e : fs::directory_iterator(d)) out.push_back(e.path().filename().string());
@@ -173,7 +173,7 @@ TEST_F(CompareRunTest, CoxStuartMakesNoFileAnywhereOnEveryWayOut) {
   reply.aVar = {"Y"};
   std::optional<TAskReply> answer = reply;
   SetAskSeam([&](const TAskRequest&) { return answer; });
-  const std::size_t before = kv::shell::RUNTEMPFILES().size();
+  const std::size_t before = kv::common::RUNTEMPFILES().size();
 
   // Success.
   COX_STUART_ENTRY();
@@ -190,7 +190,7 @@ TEST_F(CompareRunTest, CoxStuartMakesNoFileAnywhereOnEveryWayOut) {
   answer.reset();
   COX_STUART_ENTRY();
 
-  EXPECT_EQ(kv::shell::RUNTEMPFILES().size(), before);
+  EXPECT_EQ(kv::common::RUNTEMPFILES().size(), before);
   EXPECT_EQ(small.RecNo(), 6);
   EXPECT_EQ(kv::xbase::OrdCount(small), 0);
   EXPECT_TRUE(files(cwd).empty());

@@ -88,7 +88,7 @@ TEST_F(CountsTest, CochranPageInBothLanguagesAgainstR) {
   area.GoTo(4);
   InBothLanguages(kCochranEn, kCochranKo, [&] {
     // A phrase an earlier procedure left behind is not Cochran's decision.
-    kv::shell::AMSG_[33] = " The difference between group variances is ";
+    kv::common::AMSG_[33] = " The difference between group variances is ";
     return Run("Cochran", {"A", "B", "C"}, "예");
   });
   EXPECT_TRUE(boxes_.empty());

@@ -847,7 +847,7 @@ TEST_F(DesignsKeysTest, BadInputLeavesNoPageAndTheTableAsItWas) {
   };
   for (const Small& c : small) {
     SCOPED_TRACE(c.what);
-    kv::shell::SYS_MIS = -9;
+    kv::common::SYS_MIS = -9;
     kv::xbase::TWorkArea& t = Table("X:N:6:1,Y:N:6:1,Z:N:6:1,G:C:4,H:C:4", c.rows);
     t.GoTo(2);
     boxes_.clear();

@@ -150,7 +150,7 @@ class DoubleEdgesModelsTest : public DoubleEdgesFixture {
 };
 
 TEST_F(DoubleEdgesModelsTest, EveryKeysFiguresAgainstR) {
-  kv::shell::SYS_MIS = -9;  // 0 is a value of the mixed signs
+  kv::common::SYS_MIS = -9;  // 0 is a value of the mixed signs
   const struct {
     const char* cKey;
     std::vector<std::string> aVars;

@@ -119,7 +119,7 @@ class DoubleEdgesTest : public DoubleEdgesFixture {
 };
 
 TEST_F(DoubleEdgesTest, EveryKeysFiguresAgainstR) {
-  kv::shell::SYS_MIS = -9;  // 0 is a value of the mixed signs
+  kv::common::SYS_MIS = -9;  // 0 is a value of the mixed signs
   enum { kPairs, kGroups, kDesign };
   const struct {
     const char* cKey;

@@ -11,7 +11,7 @@ class ManyFixture : public CompareFixture {
   // Y N(12,2) near 1e6, Z N(12,8) near 1e-6, U, V and W N(6,1), G the group (남, 여, 아이, one empty), H a
   // second factor (a, b).
   kv::xbase::TWorkArea& ManyTable() {
-    kv::shell::SYS_MIS = -9;
+    kv::common::SYS_MIS = -9;
     return Table("Y:N:12:2,Z:N:12:8,U:N:6:1,V:N:6:1,W:N:6:1,G:C:6,H:C:2",
                  {{"1000001.25", "0.00000125", "5.0", "6.5", "5.5", "남", "a"},
                   {"1000003.50", "0.00000350", "7.0", "7.0", "7.5", "여", "a"},

@@ -453,7 +453,7 @@ TEST_F(ManyKeysTest, BadInputLeavesNoPageAndTheTableAsItWas) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    kv::shell::SYS_MIS = -9;
+    kv::common::SYS_MIS = -9;
     kv::xbase::TWorkArea& area = Table("Y:N:6:1,Z:N:6:1,W:N:6:1,G:C:4", c.rows);
     area.GoTo(2);
     boxes_.clear();

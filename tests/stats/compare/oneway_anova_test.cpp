@@ -58,7 +58,7 @@ class OnewayAnovaTest : public CompareFixture {
                    const std::string& korean) {
     InBothLanguages(english, korean, [&] {
       return Text(ANOVAPAGE(groups, names, design,
-                            kv::sys::Utf8ToCp949(kv::shell::NOW_LANG == 2 ? subtitleEn : subtitleKo)));
+                            kv::sys::Utf8ToCp949(kv::common::NOW_LANG == 2 ? subtitleEn : subtitleKo)));
     });
     EXPECT_TRUE(boxes_.empty());
   }

@@ -247,7 +247,7 @@ TEST_F(TTestsTest, WelchGroupedWholePageInBothLanguages) {
       "\n"
       "\n";
   InBothLanguages(english, korean, [&] {
-    kv::shell::SYS_MIS = -9;
+    kv::common::SYS_MIS = -9;
     std::vector<std::vector<std::string>> rows;
     char buf[32];
     for (std::size_t i = 0; i < kA.size(); ++i) {

@@ -190,9 +190,9 @@ TEST_F(CrosstabTest, TypedPairedTableWholePageInBothLanguages) {
       "                  +-------------+-------------+\n"
       "\n" + kMcNemar2041230Ko;
   InBothLanguages(english, korean, [&] {
-    kv::shell::AVAR = {"PRE", "POST"};
+    kv::common::AVAR = {"PRE", "POST"};
     const std::string page = Join(PAIR2COMP(Make({{20, 4}, {12, 30}}), "", "", false));
-    EXPECT_EQ(kv::shell::AVAR, (std::vector<std::string>{std::string(10, ' '), std::string(10, ' ')}));
+    EXPECT_EQ(kv::common::AVAR, (std::vector<std::string>{std::string(10, ' '), std::string(10, ' ')}));
     return page;
   });
 }

@@ -18,7 +18,7 @@ using Values = std::vector<std::vector<double>>;
 
 TEST_F(DataPassTest, ReadsCompleteRecordsInRecordOrder) {
   // The code has a fraction; the last record is deleted (SET DELETED is on in the fixture).
-  kv::shell::SYS_MIS = -9.25;
+  kv::common::SYS_MIS = -9.25;
   kv::xbase::TWorkArea& area = Table("X:N:8:2,Y:N:8:2,G:C:6", {{"3", "1", "O'K"},
                                                                {"-9.25", "2", "한글"},
                                                                {"1", "-9.25", "O'K"},
@@ -137,7 +137,7 @@ TEST_F(DataPassTest, GroupLimitCountsTheEmptyValue) {
 // The complete-case count of the pair checks, without their index: every record of the table counts
 // (deleted or filtered ones too, as the conditional index counts them).
 TEST_F(DataPassTest, CompleteCountIsTheConditionalIndexsKeyCount) {
-  kv::shell::SYS_MIS = -9.25;
+  kv::common::SYS_MIS = -9.25;
   kv::xbase::TWorkArea& area = Table("X:N:8:2,Y:N:8:2", {{"1", "2"}, {"-9.25", "2"}, {"3", "-9.25"}, {"4", "5"},
                                                          {"6", "7"}, {"0", "0"}});
   area.GoTo(4);

@@ -46,7 +46,7 @@ class RunFixture : public ::testing::Test {
     fs::create_directories(dir_);
     ::setenv(kv::sys::kHomeVariable, dir_.c_str(), 1);
     kv::sys::ChangeFolder(dir_.string());
-    kv::shell::RESETGLOBALS();
+    kv::common::RESETGLOBALS();
     Lang(2);
     kv::xbase::Settings().deleted = true;
     kv::xbase::Settings().exact = true;
@@ -75,8 +75,8 @@ class RunFixture : public ::testing::Test {
   }
 
   void Lang(int n) {
-    kv::shell::NOW_LANG = n;
-    kv::shell::AMSG_ = kv::shell::MESSAGE(n);
+    kv::common::NOW_LANG = n;
+    kv::common::AMSG_ = kv::common::MESSAGE(n);
   }
 
   // A table from "NAME:TYPE:LEN:DEC,..." and rows of UTF-8 texts (numbers as text, "" empty, logicals

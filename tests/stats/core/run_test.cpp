@@ -20,9 +20,9 @@ class ProcRunTest : public RunFixture {};
 
 TEST_F(ProcRunTest, MissingConditionWritesTheCodeExactly) {
   kv::xbase::TWorkArea& area = Table("X:N:8:2,Y:N:8:2", {{"1", "2"}});
-  kv::shell::SYS_MIS = -99.99;
+  kv::common::SYS_MIS = -99.99;
   EXPECT_EQ(MISSCOND(area, {"x", "Y"}), "X<>-99.99 .AND. Y<>-99.99");
-  kv::shell::SYS_MIS = 0.125;
+  kv::common::SYS_MIS = 0.125;
   EXPECT_EQ(MISSCOND(area, {"X"}), "X<>0.125");
   EXPECT_THROW(MISSCOND(area, {"NOSUCH"}), kv::xbase::KvError);
 }

@@ -31,7 +31,7 @@ class SampleSizeTest : public ::testing::Test {
     old_ = fs::current_path();
     fs::current_path(dir_);
     ::setenv("KORVEX_HOME", dir_.c_str(), 1);
-    kv::shell::NOW_LANG = kv::shell::kLangEnglish;
+    kv::common::NOW_LANG = kv::common::kLangEnglish;
     pages_.clear();
     alerts_.clear();
     STATSUI().viewStat = [this](const std::string& file) {
@@ -118,7 +118,7 @@ TEST_F(SampleSizeTest, TwoMeansPageInEnglish) {
 }
 
 TEST_F(SampleSizeTest, PairedPageInKorean) {
-  kv::shell::NOW_LANG = kv::shell::kLangKorean;
+  kv::common::NOW_LANG = kv::common::kLangKorean;
   // Non-inferiority, margin 2: d + 2, one-sided. R: z(.05, 1, .2)^2 * 100 / 49 = 12.61747 -> 13 pairs
   ASSERT_TRUE(MEAN_PAIR(2, 0.05, 0.2, 5, 10, 0, kDesignNonInferiority, 2));
   const std::string want = Join({
@@ -234,10 +234,10 @@ TEST(MissingValue, OkStoresTheCodeAndTellsTheGrid) {
   double shown = 0;
   STATSUI().setGridMissing = [&shown](double code) { shown = code; };
   MISSVALOK(-99.99);
-  EXPECT_EQ(kv::shell::SYS_MIS, -99.99);
+  EXPECT_EQ(kv::common::SYS_MIS, -99.99);
   EXPECT_EQ(shown, -99.99);
   STATSUI() = {};
-  kv::shell::SYS_MIS = 0;
+  kv::common::SYS_MIS = 0;
 }
 
 TEST(SampleSizeRounding, UpButNotForNoise) {

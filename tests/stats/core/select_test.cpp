@@ -15,8 +15,8 @@
 namespace kv::stats::testing {
 namespace {
 
-using kv::shell::AVAR;
-using kv::shell::VAR_NUM;
+using kv::common::AVAR;
+using kv::common::VAR_NUM;
 
 class SelectTest : public RunFixture {
  protected:
@@ -218,7 +218,7 @@ TEST_F(SelectTest, TwoNumericFieldsKeepTheirIndex) {
   kv::xbase::TWorkArea& area = *ACTIVEAREA();
   EXPECT_EQ(kv::xbase::OrdKeyCount(area), 4);
   kv::xbase::OrdListClear(area);
-  kv::shell::KV_ERASE(index);
+  kv::common::KV_ERASE(index);
   KVXASK("SM");
   EXPECT_TRUE(AVAR.empty());
   EXPECT_EQ(boxes_.back().text, "Sample number is too small!");
@@ -251,7 +251,7 @@ TEST_F(SelectTest, CompleteCaseMinimumOfTheTwoVariableChecks) {
       EXPECT_EQ(v.Items()[0].Num(), r.complete);
       EXPECT_EQ(kv::xbase::OrdKeyCount(area), r.complete);
       kv::xbase::OrdListClear(area);
-      kv::shell::KV_ERASE(v.Items()[1].Str());
+      kv::common::KV_ERASE(v.Items()[1].Str());
     } else {
       ASSERT_EQ(boxes_.size(), 1u);
       EXPECT_EQ(boxes_[0].text, "Sample number is too small!");
@@ -305,7 +305,7 @@ TEST_F(SelectTest, RegressionDiagnosticsKeepTheirIndex) {
   EXPECT_EQ(v.Items()[2].Num(), 3.0);
   EXPECT_EQ(AVAR, (std::vector<std::string>{"X", "Z", "Y"}));
   kv::xbase::OrdListClear(*ACTIVEAREA());
-  kv::shell::KV_ERASE(v.Items()[3].Str());
+  kv::common::KV_ERASE(v.Items()[3].Str());
   Table("X:N:8:2,Z:N:8:2,Y:N:8:2", {{"1", "2", "3"}, {"2", "0", "4"}, {"3", "1", "0"}}, "T2.DBF");
   KVXASK("mregr_dx");
   EXPECT_TRUE(AVAR.empty());
@@ -575,19 +575,19 @@ TEST_F(SelectTest, RegressionPredictorsInTwoLists) {
       EXPECT_TRUE(boxes_.empty()) << r.dep;
       ASSERT_TRUE(v.IsChar());
       EXPECT_EQ(v.Str(), kv::xbase::UPPER(r.dep));
-      ASSERT_EQ(kv::shell::AVAR2.size(), 2u);
+      ASSERT_EQ(kv::common::AVAR2.size(), 2u);
       V nums, all;
       for (const std::string& n : r.nums) nums.push_back(kv::xbase::UPPER(n));
       all = nums;
       all.insert(all.end(), r.chars.begin(), r.chars.end());
-      EXPECT_EQ(kv::shell::AVAR2[0], nums);
-      EXPECT_EQ(kv::shell::AVAR2[1], r.chars);
+      EXPECT_EQ(kv::common::AVAR2[0], nums);
+      EXPECT_EQ(kv::common::AVAR2[1], r.chars);
       EXPECT_EQ(AVAR, all);
       EXPECT_EQ(VAR_NUM, 2);
     } else {
       EXPECT_TRUE(v.IsNil());
       EXPECT_TRUE(AVAR.empty());
-      EXPECT_TRUE(kv::shell::AVAR2.empty());
+      EXPECT_TRUE(kv::common::AVAR2.empty());
       EXPECT_EQ(VAR_NUM, -1);
       ASSERT_EQ(boxes_.size(), 1u) << r.dep;
       EXPECT_EQ(boxes_[0].text, r.refusal);
@@ -601,7 +601,7 @@ TEST_F(SelectTest, RegressionPredictorsInTwoLists) {
   KVXASK("mregr");
   Reply({"X"});
   KVXASK("desc");
-  EXPECT_TRUE(kv::shell::AVAR2.empty());
+  EXPECT_TRUE(kv::common::AVAR2.empty());
 }
 
 // The data-reduction and clustering dialogs: their answers, and the refusals of too few fields or of

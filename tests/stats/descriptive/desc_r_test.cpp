@@ -153,7 +153,7 @@ TEST_F(DescTest, SumOfStoredDecimalsPrintsExactly) {
 
 TEST_F(DescTest, MissingCodeIsLeftOut) {
   // With SYS_MIS = -9.5 the zero counts and -9.5 does not: x = c(0, 2, 4), sum 6, sd 2.
-  kv::shell::SYS_MIS = -9.5;
+  kv::common::SYS_MIS = -9.5;
   Table("X:N:8:2", {{"0"}, {"-9.5"}, {"2"}, {"4"}, {"-9.5"}});
   Reply({"X"});
   ASSERT_TRUE(Dispatch("Desc2"));

@@ -674,8 +674,8 @@ TEST_F(FitPages, BoxPlotStatisticsSkipFieldsWithTooFewValues) {
   EXPECT_EQ(boxes_[0].title, "B");
   EXPECT_EQ(boxes_[1].text, "No record for statistics");
   EXPECT_EQ(boxes_[1].title, "D");
-  EXPECT_EQ(kv::shell::AVAR, (std::vector<std::string>{"A", "B", "C", "D"}));
-  EXPECT_EQ(kv::shell::VAR_NUM, 4);
+  EXPECT_EQ(kv::common::AVAR, (std::vector<std::string>{"A", "B", "C", "D"}));
+  EXPECT_EQ(kv::common::VAR_NUM, 4);
   EXPECT_EQ(area.RecNo(), 3);
   EXPECT_TRUE(StrayIndexes().empty());
 }

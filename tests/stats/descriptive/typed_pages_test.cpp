@@ -662,7 +662,7 @@ TEST_F(TypedPages, McNemarWithAndWithoutLabels) {
   EXPECT_NE(page.find("McNemar Test"), std::string::npos);
   EXPECT_NE(page.find("x²= 4.2667"), std::string::npos);
   EXPECT_NE(page.find("                    Col 1          Col 2"), std::string::npos);
-  EXPECT_EQ(kv::shell::AVAR, (std::vector<std::string>{std::string(10, ' '), std::string(10, ' ')}));
+  EXPECT_EQ(kv::common::AVAR, (std::vector<std::string>{std::string(10, ' '), std::string(10, ' ')}));
   const TLines labelled = kv::stats::MCNEMARX({{20, 3}, {12, 15}}, {"Test+", "Test-"}, {"Ref+", "Ref-"});
   page.clear();
   for (const std::string& l : labelled.a) page += l + "\n";

@@ -381,7 +381,7 @@ class AgreementTest : public ModelFixture {
   // Twelve records of three measuring methods near 1e6 (ties, -9 missing in P and S) and three Korean
   // rating fields (one rating empty).
   kv::xbase::TWorkArea& Agreement() {
-    kv::shell::SYS_MIS = -9;
+    kv::common::SYS_MIS = -9;
     return Table("P:N:10:1,Q:N:10:1,S:N:10:1,R1:C:4,R2:C:4,R3:C:4",
                  {{"1000012.5", "1000013.0", "1000012.0", "상", "상", "상"},
                   {"1000015.0", "1000014.5", "1000016.0", "중", "중", "중"},
@@ -622,7 +622,7 @@ TEST_F(AgreementTest, RefusalsLeaveTheTableAsItWas) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::string(c.cKey) + " " + std::to_string(c.aRows.size()));
-    kv::shell::SYS_MIS = -9;
+    kv::common::SYS_MIS = -9;
     kv::xbase::TWorkArea& area = Table("X:N:4:0,Y:N:4:0,Z:N:4:0", c.aRows);
     area.GoTo(2);
     Reply(c.aVars);
@@ -643,7 +643,7 @@ TEST_F(AgreementTest, RefusalsLeaveTheTableAsItWas) {
 
 TEST_F(AgreementTest, ReliabilityOfMoreThan4096Records) {
   std::vector<std::vector<std::string>> rows;
-  kv::shell::SYS_MIS = -9;
+  kv::common::SYS_MIS = -9;
   for (int i = 0; i < 4097; ++i) rows.push_back({std::to_string(i % 7), std::to_string(i % 5)});
   Table("X:N:4:0,Y:N:4:0", rows);
   Reply({"X", "Y"});

@@ -551,7 +551,7 @@ TEST_F(ClusterTest, RefusalsLeaveTheTableAsItWas) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::string(c.cKey) + " " + c.cAnswer);
-    kv::shell::SYS_MIS = -9;
+    kv::common::SYS_MIS = -9;
     auto rows = SixRows();
     if (c.nMissing) rows[static_cast<std::size_t>(c.nMissing - 1)][0] = "-9";
     if (c.lThreeGroups) rows[1][6] = "x";
@@ -575,7 +575,7 @@ TEST_F(ClusterTest, HierarchicalClusteringTakesFewerThan1000Records) {
     SCOPED_TRACE(n);
     std::vector<std::vector<std::string>> rows;
     for (int i = 0; i < n; ++i) rows.push_back({std::to_string(i % 37), std::to_string((i * 7) % 53)});
-    kv::shell::SYS_MIS = -9;
+    kv::common::SYS_MIS = -9;
     Table("X:N:4:0,Y:N:4:0", rows);
     Reply({"X", "Y"}, "1 0");
     pages_.clear();

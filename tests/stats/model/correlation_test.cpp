@@ -378,12 +378,12 @@ TEST_F(CorrelationTest, ChartsHandedToTheSeam) {
   EXPECT_EQ(a[3].Str(), "Correlation");
   // In the Korean interface the chart is titled in Korean.
   charts_.clear();
-  Lang(kv::shell::kLangKorean);
+  Lang(kv::common::kLangKorean);
   Reply({"A", "B"});
   ASSERT_TRUE(RunKey("Pearson"));
   ASSERT_EQ(charts_.size(), 1u);
   EXPECT_EQ(kv::sys::Cp949ToUtf8(charts_[0].aArgs[3].Str()), "상관 분석");
-  Lang(kv::shell::kLangEnglish);
+  Lang(kv::common::kLangEnglish);
 
   charts_.clear();
   Reply({"A", "B", "C"});
@@ -488,7 +488,7 @@ TEST_F(CorrelationTest, RefusalsLeaveTheTableAsItWas) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::string(c.cKey) + " " + std::to_string(c.aRows.size()));
-    kv::shell::SYS_MIS = -9;
+    kv::common::SYS_MIS = -9;
     kv::xbase::TWorkArea& area = Table("X:N:4:0,Y:N:4:0,Z:N:4:0", c.aRows);
     area.GoTo(2);
     Reply(c.aVars);
@@ -507,7 +507,7 @@ TEST_F(CorrelationTest, RefusalsLeaveTheTableAsItWas) {
 
 // The sample readers show nothing: they answer the sample's status, and the entries refuse with it.
 TEST_F(CorrelationTest, SampleReadersAnswerAStatusAndShowNothing) {
-  kv::shell::SYS_MIS = -9;
+  kv::common::SYS_MIS = -9;
   kv::xbase::TWorkArea& area = Table("X:N:4:0,Y:N:4:0", {{"1", "2"}, {"-9", "4"}, {"3", "1"}, {"4", "4"}});
   const struct {
     std::size_t nMin;

@@ -551,7 +551,7 @@ TEST_F(DiagnosticsTest, RefusalsLeaveTheTableAsItWas) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::string(c.cKey) + " " + c.cTitle);
-    kv::shell::SYS_MIS = -9;
+    kv::common::SYS_MIS = -9;
     kv::xbase::TWorkArea& area = Table("X:N:4:0,Y:N:4:0,Z:N:4:0,W:N:4:0", c.aRows);
     area.GoTo(2);
     Reply(c.aVars, c.cDep);

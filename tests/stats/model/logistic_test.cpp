@@ -414,11 +414,11 @@ TEST_F(LogisticTest, RefusalsLeaveTheTableAsItWas) {
 TEST_F(LogisticTest, DiagnosticsWithCategoriesTurnAZeroMissingCode) {
   // Zeros of the numeric fields would be lost with the code 0 once dummies are in play: the code
   // becomes -99.99 and stays.
-  kv::shell::SYS_MIS = 0;
+  kv::common::SYS_MIS = 0;
   Six();
   ReplyModel({"V1"}, {"H"}, "G");
   ASSERT_TRUE(RunKey("MLRDx"));
-  EXPECT_DOUBLE_EQ(kv::shell::SYS_MIS, -99.99);
+  EXPECT_DOUBLE_EQ(kv::common::SYS_MIS, -99.99);
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ class ModelFixture : public kv::stats::compare::testing::CompareFixture {
   // Twelve records: A near 1e6 and B near 1e-6 with ties in both, C ordinary; the missing-value code -9
   // in A (record 6) and C (record 7); G and H Korean and Latin ratings with an empty one.
   kv::xbase::TWorkArea& Fixture() {
-    kv::shell::SYS_MIS = -9;
+    kv::common::SYS_MIS = -9;
     return Table("A:N:10:2,B:N:12:8,C:N:6:1,G:C:6,H:C:6",
                  {{"1000001.25", "0.00000123", "12.1", "상", "상"},
                   {"1000003.50", "0.00000288", "14.3", "중", "중"},

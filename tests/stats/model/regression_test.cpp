@@ -306,7 +306,7 @@ TEST_F(RegressionTest, DummyCodingTakesTheCategoriesOfCompleteRecords) {
   // "z" occurs only in a record whose Y is missing: it gets no column (it would be a column of zeros).
   // R: summary(lm(y ~ x + g)) over the 6 complete records: g b 1.645833 (SE 0.350058, t 4.701604,
   //    p 0.018204).
-  kv::shell::SYS_MIS = -9;
+  kv::common::SYS_MIS = -9;
   Table("Y:N:5:1,X:N:4:0,G:C:2", {{"3.1", "1", "a"}, {"5.2", "2", "b"}, {"5.0", "3", "a"}, {"8.3", "4", "b"},
                                   {"7.1", "5", "a"}, {"9.9", "6", "b"}, {"-9", "7", "z"}});
   ReplyModel({"X"}, {"G"}, "Y");
@@ -356,7 +356,7 @@ TEST_F(RegressionTest, RefusalsLeaveTheTableAsItWas) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::string(c.cKey) + " " + c.cDep + " " + std::to_string(c.aRows.size()));
-    kv::shell::SYS_MIS = -9;
+    kv::common::SYS_MIS = -9;
     kv::xbase::TWorkArea& area = Table("X:N:4:0,Y:N:4:0,Z:N:4:0,G:C:2", c.aRows);
     area.GoTo(2);
     if (std::string(c.cKey) == "Regr") Reply(c.aNums);

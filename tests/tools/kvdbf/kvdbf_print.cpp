@@ -23,9 +23,9 @@ int Print(const std::vector<std::string>& argv) {
   TArgs a = ParseArgs(argv, {"--lang"});
   if (a.positional.size() != 2) throw TFail("usage: print FILE.DBF OUT.pdf [--list] [--landscape] [--recno] [--lang 1|2]");
   const int lang = a.Get("--lang") == "1" ? 1 : 2;
-  kv::shell::NOW_LANG = lang;
-  kv::shell::AMSG_ = kv::shell::MESSAGE(lang);
-  kv::shell::RUNTIMESETTINGS();  // dates as korvex prints them
+  kv::common::NOW_LANG = lang;
+  kv::common::AMSG_ = kv::common::MESSAGE(lang);
+  kv::common::RUNTIMESETTINGS();  // dates as korvex prints them
   kv::xbase::TWorkAreas& areas = kv::xbase::WorkAreas();
   const std::string table = kv::sys::SystemName(a.positional[0]);
   areas.Use(table, "", true, true, true);

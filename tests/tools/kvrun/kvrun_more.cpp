@@ -115,7 +115,7 @@ bool Print(const std::vector<std::string>& lines, const std::string& printFile) 
   // anywhere else.
   std::error_code made;
   fs::create_directories(fs::path(printFile).parent_path(), made);
-  kv::results::PPrinter device = kv::results::PRINTBEGIN(kv::shell::SETLANG("통계 결과", "Statistical Result"), false,
+  kv::results::PPrinter device = kv::results::PRINTBEGIN(kv::common::SETLANG("통계 결과", "Statistical Result"), false,
                                                          false, std::string(kv::print::kPdfPrinter));
   device->cOutFile = kv::sys::Utf8ToCp949(printFile);
   device->lKeepUnmoved = false;

@@ -285,13 +285,13 @@ int Run(const TOptions& o, const TDrawing* drawing) {
   if (folder.Path().empty() || !kv::sys::ChangeFolder(folder.Path())) return Usage("no working folder");
 
   // What the start-up procedure sets before any procedure runs.
-  kv::shell::RESETGLOBALS();
-  kv::shell::NOW_LANG = o.nLang;
-  kv::shell::AMSG_ = kv::shell::MESSAGE(o.nLang);
-  if (o.nMis) kv::shell::SYS_MIS = *o.nMis;
-  kv::shell::RUNTIMESETTINGS();
+  kv::common::RESETGLOBALS();
+  kv::common::NOW_LANG = o.nLang;
+  kv::common::AMSG_ = kv::common::MESSAGE(o.nLang);
+  if (o.nMis) kv::common::SYS_MIS = *o.nMis;
+  kv::common::RUNTIMESETTINGS();
   // A korvex running in the same folder keeps its result log and work files through this run's sweep.
-  kv::shell::CLAIMWORKFOLDERS();
+  kv::common::CLAIMWORKFOLDERS();
 
   xb::TWorkAreas& areas = xb::WorkAreas();
   try {
@@ -314,7 +314,7 @@ int Run(const TOptions& o, const TDrawing* drawing) {
   if (o.cKey == "GRAPHICS") {
     const int code = drawing ? drawing->graphics(*area, vars, answer, chartsDir) : kNoModule;
     areas.CloseAll();
-    kv::shell::SWEEPTEMPFILES();
+    kv::common::SWEEPTEMPFILES();
     return code;
   }
   bool shown = false;
@@ -359,7 +359,7 @@ int Run(const TOptions& o, const TDrawing* drawing) {
   areas.CloseAll();
   // As at the program's exit: the run's own temporary files (the companion's exchange files among
   // them) go, so a caller's folder holds only what it put there.
-  kv::shell::SWEEPTEMPFILES();
+  kv::common::SWEEPTEMPFILES();
   if (shown && !printed) return kNotPrinted;
   return shown ? kPage : kNoPage;
 }

@@ -38,8 +38,8 @@ class TransferDialogs : public kvdlg::DialogScript {
     fs::remove_all(home_);
     fs::create_directories(home_ / "data");
     ::setenv("KORVEX_HOME", home_.c_str(), 1);
-    kv::shell::NOW_DRIVE = (home_ / "data").string() + "/";
-    kv::shell::NOW_LANG = kv::shell::kLangEnglish;
+    kv::common::NOW_DRIVE = (home_ / "data").string() + "/";
+    kv::common::NOW_LANG = kv::common::kLangEnglish;
     table_ = (home_ / "data" / "t.dbf").string();
     x::DbCreate(table_, std::vector<x::TFieldSpec>{{"NAME", 'C', 6, 0}, {"AGE", 'N', 3, 0}});
     auto& areas = x::WorkAreas();
@@ -73,9 +73,9 @@ class TransferDialogs : public kvdlg::DialogScript {
   // The table exported as CSV (File > Save As > Text, the proposed name) in English, then in Korean (the
   // second round replaces the file): the file written, and the closing message in each language (UTF-8).
   void TextExportSays(const std::string& csv, const std::string& english, const std::string& korean) {
-    for (int lang : {kv::shell::kLangEnglish, kv::shell::kLangKorean}) {
-      SCOPED_TRACE(lang == kv::shell::kLangEnglish ? "English" : "Korean");
-      kv::shell::NOW_LANG = lang;
+    for (int lang : {kv::common::kLangEnglish, kv::common::kLangKorean}) {
+      SCOPED_TRACE(lang == kv::common::kLangEnglish ? "English" : "Korean");
+      kv::common::NOW_LANG = lang;
       w::script::ResetMessageBoxes();
       w::script::AnswerMessageBox(w::IDYES);
       Script({Press(1)});
@@ -84,7 +84,7 @@ class TransferDialogs : public kvdlg::DialogScript {
       EXPECT_EQ(Slurp(D("t.csv")), csv);
       const std::vector<std::string> boxes = BoxTexts();
       ASSERT_FALSE(boxes.empty());
-      EXPECT_EQ(kv::sys::Cp949ToUtf8(boxes.back()), lang == kv::shell::kLangEnglish ? english : korean);
+      EXPECT_EQ(kv::sys::Cp949ToUtf8(boxes.back()), lang == kv::common::kLangEnglish ? english : korean);
     }
   }
   kv::test::TReachableFolder reach_;
@@ -109,7 +109,7 @@ TEST_F(TransferDialogs, ExportsWriteTheFileTheAnswersName) {
        "out.PRN", "\"NAME\" \"AGE\""},
       {"HTML, the proposed name", kv::data::DBF2HTML, {Press(1)}, "t.HTM", "<"},
       {"worksheet, the proposed .xls", kv::data::DBF2XLS, {Press(1)}, "t.xls", std::string("\x09\x00\x04\x00", 4)},
-      {"DBF copy", [](kv::data::TDBFOpen& o) { EXPECT_EQ(kv::data::DBF2DBF(o), kv::shell::NOW_DRIVE + "copy.DBF"); },
+      {"DBF copy", [](kv::data::TDBFOpen& o) { EXPECT_EQ(kv::data::DBF2DBF(o), kv::common::NOW_DRIVE + "copy.DBF"); },
        {Type(120, "copy"), Press(1)}, "copy.DBF", std::string(1, '\x03')},
   };
   for (const TCase& c : cases) {
@@ -127,7 +127,7 @@ TEST_F(TransferDialogs, ExportsWriteTheFileTheAnswersName) {
     EXPECT_EQ(boxes[0], "2 records written to " + D(c.file));
   }
   // Under a filter the count is of the records written, in the interface's language.
-  kv::shell::NOW_LANG = kv::shell::kLangKorean;
+  kv::common::NOW_LANG = kv::common::kLangKorean;
   x::WorkAreas().Select("T");
   x::WorkAreas().Current()->SetFilter("AGE > 30");
   for (auto export_ : {kv::data::DBF2XLS, kv::data::DBF2TXT}) {
@@ -308,14 +308,14 @@ TEST_F(TransferDialogs, ExcelImportToAMistypedTargetSaysWhyAndStaysOpen) {
     int lang;
     std::string book, target, box;  // the box in UTF-8
   } cases[] = {
-      {kv::shell::kLangKorean, D("book.csv"), D("nodir/out.dbf"), "폴더가 없습니다: " + D("nodir")},
-      {kv::shell::kLangEnglish, D("book.csv"), D("nodir/out.dbf"), "The folder does not exist: " + D("nodir")},
-      {kv::shell::kLangKorean, D("book.xls"), D("out.dbf"), "Excel 파일을 변환하는 중에 오류가 생겼습니다."},
+      {kv::common::kLangKorean, D("book.csv"), D("nodir/out.dbf"), "폴더가 없습니다: " + D("nodir")},
+      {kv::common::kLangEnglish, D("book.csv"), D("nodir/out.dbf"), "The folder does not exist: " + D("nodir")},
+      {kv::common::kLangKorean, D("book.xls"), D("out.dbf"), "Excel 파일을 변환하는 중에 오류가 생겼습니다."},
   };
   kv::ole::xl::RegisterSpreadsheetServer(true);  // the conversion that fails is the spreadsheet's
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.target);
-    kv::shell::NOW_LANG = c.lang;
+    kv::common::NOW_LANG = c.lang;
     w::script::ResetMessageBoxes();
     // Press(2) reaches the dialog only when the box left it open.
     Script({Type(110, c.book), Type(120, c.target), Press(1), Press(2)});
@@ -341,21 +341,21 @@ TEST_F(TransferDialogs, AFailedImportSaysWhyInTheInterfacesLanguage) {
     bool text;              // Import Text File, else Import Excel File
     std::string caption;    // its title
   } cases[] = {
-      {kv::shell::kLangEnglish, D("nul.csv"),
+      {kv::common::kLangEnglish, D("nul.csv"),
        "Some error occurred in process of Conversion.\r\nCheck the original Import File\r\n\r\n"
        "Reason: line 3 holds a NUL byte (a text file has none)", true, "File Import Problem"},
-      {kv::shell::kLangKorean, D("nul.csv"),
+      {kv::common::kLangKorean, D("nul.csv"),
        "파일을 변환하는 중에 오류가 생겼습니다.\r\n원래의 가져올 파일을 확인하십시오.\r\n\r\n"
        "원인: 3번째 줄에 NUL 문자가 있습니다 (텍스트 파일에는 없는 문자입니다)", true, "파일 가져오기 문제"},
       // "원인: " and then the reason in Korean
-      {kv::shell::kLangKorean, corpus + "zip-bomb.xlsx", "압축을 풀면", false, "Excel 가져오기 문제"},
-      {kv::shell::kLangKorean, corpus + "shared-text-out-of-range.xlsx", "공유 텍스트", false, "Excel 가져오기 문제"},
-      {kv::shell::kLangKorean, corpus + "huge-dimensions.xlsx", "원인: ", false, "Excel 가져오기 문제"},
+      {kv::common::kLangKorean, corpus + "zip-bomb.xlsx", "압축을 풀면", false, "Excel 가져오기 문제"},
+      {kv::common::kLangKorean, corpus + "shared-text-out-of-range.xlsx", "공유 텍스트", false, "Excel 가져오기 문제"},
+      {kv::common::kLangKorean, corpus + "huge-dimensions.xlsx", "원인: ", false, "Excel 가져오기 문제"},
   };
   kv::ole::xl::RegisterSpreadsheetServer(true);
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.file);
-    kv::shell::NOW_LANG = c.lang;
+    kv::common::NOW_LANG = c.lang;
     w::script::ResetMessageBoxes();
     if (c.text) {
       Script({Type(110, c.file), Press(1)});
@@ -380,7 +380,7 @@ TEST_F(TransferDialogs, AFailedImportSaysWhyInTheInterfacesLanguage) {
     }
   }
   kv::ole::xl::RegisterSpreadsheetServer(false);
-  kv::shell::NOW_LANG = kv::shell::kLangEnglish;
+  kv::common::NOW_LANG = kv::common::kLangEnglish;
 }
 
 // Every reason the readers give, in Korean: a table of each form with the pieces it names, and a reason
@@ -412,9 +412,9 @@ TEST_F(TransferDialogs, ImportReasonsInKorean) {
       {"something no reader says", "something no reader says"},
   };
   for (const TCase& c : cases) {
-    kv::shell::NOW_LANG = kv::shell::kLangKorean;
+    kv::common::NOW_LANG = kv::common::kLangKorean;
     EXPECT_EQ(kv::sys::Cp949ToUtf8(kv::data::IMPORTREASON(c.english)), c.korean);
-    kv::shell::NOW_LANG = kv::shell::kLangEnglish;
+    kv::common::NOW_LANG = kv::common::kLangEnglish;
     EXPECT_EQ(kv::data::IMPORTREASON(c.english), c.english);
   }
 }
@@ -426,14 +426,14 @@ TEST_F(TransferDialogs, ImportDialogsAreTitledInTheInterfacesLanguage) {
     bool text;
     std::string caption;  // UTF-8
   } cases[] = {
-      {kv::shell::kLangKorean, false, "Excel 파일 가져오기"},
-      {kv::shell::kLangEnglish, false, "Import Excel File"},
-      {kv::shell::kLangKorean, true, "Import Text File"},
-      {kv::shell::kLangEnglish, true, "Import Text File"},
+      {kv::common::kLangKorean, false, "Excel 파일 가져오기"},
+      {kv::common::kLangEnglish, false, "Import Excel File"},
+      {kv::common::kLangKorean, true, "Import Text File"},
+      {kv::common::kLangEnglish, true, "Import Text File"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.caption);
-    kv::shell::NOW_LANG = c.lang;
+    kv::common::NOW_LANG = c.lang;
     std::string shown;
     Script({[&](w::HWND d) {
               shown = kv::sys::Cp949ToUtf8(w::GetWindowText(d));
@@ -444,7 +444,7 @@ TEST_F(TransferDialogs, ImportDialogsAreTitledInTheInterfacesLanguage) {
     EXPECT_TRUE(Done());
     EXPECT_EQ(shown, c.caption);
   }
-  kv::shell::NOW_LANG = kv::shell::kLangEnglish;
+  kv::common::NOW_LANG = kv::common::kLangEnglish;
 }
 
 // Import Text File: the file typed in, the first line as field names or as data.
@@ -498,7 +498,7 @@ TEST_F(TransferDialogs, ASummaryGoesToANewWorkbookBlanksStayingEmpty) {
   s.aValues = {{x::Value::Char("g1"), x::Value::Char("g2")}, {x::Value::Num(41.25, 2), x::Value()}};
   kv::data::SUMM2WKS(s);
   EXPECT_TRUE(BoxTexts().empty());
-  const std::string file = kv::sys::JoinPath(kv::shell::DIRPRG(), "_tmp_summary.xlsx");
+  const std::string file = kv::sys::JoinPath(kv::common::DIRPRG(), "_tmp_summary.xlsx");
   kv::ole::xl::TBook book;
   std::string why;
   ASSERT_TRUE(kv::ole::xl::ReadBook(file, book, why)) << why;

@@ -143,14 +143,14 @@ TEST_F(CalcDialogs, TwoMeansDialogShowsItsPage) {
 TEST_F(CalcDialogs, MissingValueCodeAndHelp) {
   std::vector<double> grid;
   STATSUI().setGridMissing = [&](double n) { grid.push_back(n); };
-  const double was = kv::shell::SYS_MIS;
+  const double was = kv::common::SYS_MIS;
   Script({Type(110, "-9"), Key(win::VK_ESCAPE)});
   MISSVAL();
-  EXPECT_EQ(kv::shell::SYS_MIS, was);
+  EXPECT_EQ(kv::common::SYS_MIS, was);
   EXPECT_TRUE(grid.empty());
   Script({Type(110, "-9"), Press(1)});
   MISSVAL();
-  EXPECT_EQ(kv::shell::SYS_MIS, -9);
+  EXPECT_EQ(kv::common::SYS_MIS, -9);
   EXPECT_EQ(grid, std::vector<double>{-9});
   STATSUI().setGridMissing = nullptr;
 

@@ -17,7 +17,7 @@ class ChiGrid : public DialogsFixture {
     std::vector<std::vector<std::string>> rows;
     for (int i = 0; i < 30; ++i) rows.push_back({i < 10 ? "a" : i < 20 ? "b" : "가"});
     Table("G:C:4", rows);
-    kv::shell::AVAR = {"G"};
+    kv::common::AVAR = {"G"};
   }
   // Keys typed into the open cell editor, then Enter.
   static Step Cell(const std::string& text) {

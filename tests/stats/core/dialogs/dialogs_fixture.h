@@ -45,7 +45,7 @@ class DialogsFixture : public kv::stats::testing::RunFixture, public kvscript::U
   // The fields chosen (AVAR), blank-separated.
   static std::string Avar() {
     std::string s;
-    for (const std::string& a : kv::shell::AVAR) s += (s.empty() ? "" : " ") + kv::sys::Cp949ToUtf8(a);
+    for (const std::string& a : kv::common::AVAR) s += (s.empty() ? "" : " ") + kv::sys::Cp949ToUtf8(a);
     return s;
   }
   // The message boxes shown since the last call, "text | title" each.

@@ -11,8 +11,8 @@
 namespace kv::stats::dialogs::testing {
 namespace {
 
-using kv::shell::AVAR;
-using kv::shell::VAR_NUM;
+using kv::common::AVAR;
+using kv::common::VAR_NUM;
 
 std::string Num(double x) {
   std::ostringstream o;
